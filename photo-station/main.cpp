@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "Forms.h"
+
+#include <QApplication>
+
+// KameritMain: creates every window and runs the message loop until the main window closes.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    vcl::Application->Title = QStringLiteral("Fotavel");
+    CreateAllForms();
+    return vcl::Application->Run();
+}

@@ -1,0 +1,74 @@
+#include "Application.h"
+
+#include "Ui.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace vcl {
+
+namespace {
+TApplication g_application;
+QString g_programFolder;
+} // namespace
+
+TApplication *Application = &g_application;
+
+int TApplication::Run()
+{
+    terminated_ = false;
+    int rc = 0;
+    if (MainForm) {
+        MainForm->ShowForm();
+        if (!terminated_)
+            rc = QApplication::exec();
+    }
+    DestroyForms();
+    return rc;
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QCoreApplication::quit();
+}
+
+void TApplication::DestroyForms()
+{
+    while (!forms_.empty()) {
+        Created c = forms_.back();
+        forms_.pop_back();
+        c.form->BeforeDestruction();
+        delete c.form;
+        c.clear();
+    }
+    MainForm = nullptr;
+}
+
+void TApplication::ShowException(const std::exception &e)
+{
+    QString text;
+    if (auto *ve = dynamic_cast<const Exception *>(&e))
+        text = ve->Message();
+    else
+        text = QString::fromLocal8Bit(e.what());
+    try {
+        Ui().ErrorBox(text);
+    } catch (...) {
+        // An error box that fails has nowhere to report to.
+    }
+}
+
+QString ProgramFolder()
+{
+    if (!g_programFolder.isEmpty())
+        return g_programFolder;
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    g_programFolder = folder;
+}
+
+} // namespace vcl

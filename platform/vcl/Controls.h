@@ -1,0 +1,260 @@
+#pragma once
+
+// Components, controls and forms with the property and event semantics the programs rely on,
+// over Qt widgets. Positions and sizes are pixels relative to the parent's client area.
+
+#include <QColor>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QEvent;
+
+namespace vcl {
+
+class TComponent;
+class TControl;
+class TWinControl;
+class TForm;
+
+using TObject = TComponent;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+using TShiftState = int;
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+using TNotifyEvent = std::function<void(TObject *sender)>;
+using TMouseEvent = std::function<void(TObject *sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject *sender, TShiftState shift, int x, int y)>;
+using TKeyPressEvent = std::function<void(TObject *sender, QChar &key)>;
+
+// Runs an event handler; an exception that leaves it ends in the default error box.
+void Invoke(const std::function<void()> &handler);
+
+class TComponent {
+public:
+    explicit TComponent(TComponent *owner = nullptr);
+    virtual ~TComponent();
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
+
+    QString Name;
+    int Tag = 0;
+
+    TComponent *Owner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent *Components(int index) const { return components_.at(static_cast<size_t>(index)); }
+
+private:
+    TComponent *owner_;
+    std::vector<TComponent *> components_;
+};
+
+// Font of a control: a size in points turned into pixels by PixelsPerInch.
+class TFont {
+public:
+    QString Name = QStringLiteral("MS Sans Serif");
+    QColor Color = Qt::black;
+    bool Bold = false;
+
+    int Size() const { return size_; }
+    void SetSize(int points);
+    int PixelsPerInch() const { return ppi_; }
+    void SetPixelsPerInch(int ppi);
+    // Pixel height: Size x PixelsPerInch / 72, to the nearest integer.
+    int Height() const;
+    // Sets the size from a pixel height at the current PixelsPerInch.
+    void SetHeight(int pixels);
+
+    std::function<void()> OnChange;
+    void Changed();
+
+private:
+    int size_ = 8;
+    int ppi_ = 96;
+};
+
+class TControl : public TComponent {
+public:
+    TControl(TComponent *owner, QWidget *widget);
+    ~TControl() override;
+
+    QWidget *Widget() const { return widget_; }
+
+    TWinControl *Parent() const { return parent_; }
+    void SetParent(TWinControl *parent);
+
+    int Left() const { return bounds_.left(); }
+    int Top() const { return bounds_.top(); }
+    int Width() const { return bounds_.width(); }
+    int Height() const { return bounds_.height(); }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    QRect BoundsRect() const { return bounds_; }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool enabled);
+
+    virtual QString Caption() const { return caption_; }
+    virtual void SetCaption(const QString &caption);
+
+    QColor Color() const { return color_; }
+    virtual void SetColor(const QColor &color);
+
+    TFont &Font() { return font_; }
+    const TFont &Font() const { return font_; }
+    // Controls without a font of their own (images) return false.
+    virtual bool HasFont() const { return true; }
+
+    virtual bool IsWindowed() const { return false; }
+    void Invalidate();
+    void BringToFront();
+    void SetFocus();
+    bool Focused() const;
+
+    // Maps a point of this control's coordinates into the screen.
+    QPoint ClientToScreen(const QPoint &p) const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TKeyPressEvent OnKeyPress;
+
+    // Called by the event filter; tests call them to simulate the operator.
+    virtual void DoMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DoMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DoMouseMove(TShiftState shift, int x, int y);
+    virtual void DoDblClick();
+    virtual void Click();
+
+protected:
+    // Widgets whose input events belong to this control (the widget and, e.g., a viewport).
+    virtual std::vector<QWidget *> InputWidgets() const { return {widget_}; }
+    virtual void ApplyFont();
+    virtual bool FilterEvent(QObject *watched, QEvent *event);
+    void InstallFilter();
+    void UpdateGeometry();
+    friend class ControlEventFilter;
+    friend class TWinControl;
+
+    QWidget *widget_;
+    TWinControl *parent_ = nullptr;
+    QRect bounds_{0, 0, 0, 0};
+    TAlign align_ = alNone;
+    bool visible_ = true;
+    bool enabled_ = true;
+    QString caption_;
+    QColor color_;
+    TFont font_;
+    QObject *filter_ = nullptr;
+    bool settingGeometry_ = false;
+};
+
+// A control that can hold other controls.
+class TWinControl : public TControl {
+public:
+    TWinControl(TComponent *owner, QWidget *widget);
+
+    bool IsWindowed() const override { return true; }
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl *Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // The area aligned children share (the client area less borders and captions).
+    virtual QRect AlignRect() const;
+    // The widget children are placed in.
+    virtual QWidget *ChildHost() const { return widget_; }
+    void Realign();
+
+    TNotifyEvent OnResize;
+
+protected:
+    bool FilterEvent(QObject *watched, QEvent *event) override;
+    virtual void Resized();
+    friend class TControl;
+    void InsertControl(TControl *c);
+    void RemoveControl(TControl *c);
+    virtual void ChildBoundsChanged(TControl *) {}
+
+    std::vector<TControl *> controls_;
+    bool realigning_ = false;
+};
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject *sender, TCloseAction &action)>;
+
+class FormWidget;
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent *owner = nullptr);
+    ~TForm() override;
+
+    // Runs once the constructor has built the design: the creation handler.
+    virtual void AfterConstruction();
+    // Runs before the form is destroyed: the destruction handler.
+    virtual void BeforeDestruction();
+
+    void SetCaption(const QString &caption) override;
+    void SetBorderStyle(TBorderStyle style);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetFormStyle(TFormStyle style);
+    TFormStyle FormStyle() const { return formStyle_; }
+
+    // Outer position and size; the client size is that less the frame.
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    void SetVisible(bool visible) override;
+
+    // Non-modal show: shows and raises the window; OnShow runs only when it becomes visible.
+    void ShowForm() { SetVisible(true); }
+    void Close();
+    bool IsShowing() const;
+
+    // Centres the window on the screen: half the screen less half the outer size, halves to even.
+    void CentreOnScreen();
+
+    // Scales the design from its resolution to the screen's (positions, sizes, font resolution).
+    void ScaleFromDesign(int designDpi);
+    bool Scaled = true;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnDestroy;
+    TCloseEvent OnClose;
+
+protected:
+    friend class FormWidget;
+    void HandleCloseRequest();
+    void FrameMargins(int &dx, int &dy) const;
+
+    TBorderStyle borderStyle_ = bsSizeable;
+    TFormStyle formStyle_ = fsNormal;
+};
+
+// Visits a control and every control inside it, parent before children, in order.
+void ForEachControl(TControl *root, const std::function<void(TControl *)> &fn);
+
+} // namespace vcl
