@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace vcl {
+
+// A settings file in the Windows profile (INI) form: "[section]" lines, each followed by
+// "key=value" lines. The text is GB18030 without a byte-order mark; lines end in CRLF when written,
+// CRLF or LF are read.
+//
+// Reading: section and key names compare without case, the first match wins; keys and values are
+// trimmed of blanks and one pair of surrounding quotes is stripped from a value. A missing file,
+// section or key gives the default. The file is read afresh on every call.
+//
+// Writing: each call rewrites the file at once, through a temporary file in the same folder that
+// is renamed over the target, so a failed write leaves the old file as it was. An existing key is
+// replaced in place, a missing key goes to the end of its section, a missing section to the end
+// of the file; every other line keeps its bytes. A failed write throws vcl::Exception
+// "Unable to write to <path>"; so does a name or value that the form cannot hold (a line break,
+// a NUL, "=" in a key, "]" in a section name, an empty name).
+class TIniFile {
+public:
+    explicit TIniFile(const QString &path);
+
+    const QString &FileName() const;
+
+    // A key that is present with an empty value gives "".
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // Decimal with an optional sign, or hexadecimal after "0x"/"0X"; an empty value, any other
+    // text or a number outside the int range gives the default.
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    // Read as an integer with the default 1 or 0; any value but 0 is true.
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    // Written as "1" or "0".
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+
+private:
+    QString path_;
+};
+
+} // namespace vcl
