@@ -36,16 +36,20 @@ TComponent::TComponent(TComponent *owner) : owner_(owner)
 
 TComponent::~TComponent()
 {
-    // Owned components go first, the last created first.
+    DestroyComponents();
+    if (owner_) {
+        auto &v = owner_->components_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
     while (!components_.empty()) {
         TComponent *c = components_.back();
         components_.pop_back();
         c->owner_ = nullptr;
         delete c;
-    }
-    if (owner_) {
-        auto &v = owner_->components_;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
 }
 
@@ -127,6 +131,8 @@ TControl::TControl(TComponent *owner, QWidget *widget) : TComponent(owner), widg
 
 TControl::~TControl()
 {
+    // Owned controls live inside this control's widget: they go before it.
+    DestroyComponents();
     if (parent_)
         parent_->RemoveControl(this);
     delete filter_;
@@ -175,8 +181,12 @@ void TControl::SetBounds(int left, int top, int width, int height)
     const QRect r(left, top, width, height);
     if (r == bounds_)
         return;
+    const bool resized = r.size() != bounds_.size();
     bounds_ = r;
     UpdateGeometry();
+    // Hidden widgets get their resize events only when shown: realign the contents now.
+    if (resized && IsWindowed())
+        static_cast<TWinControl *>(this)->SizeChanged();
     if (parent_) {
         parent_->ChildBoundsChanged(this);
         if (align_ != alNone)
@@ -439,6 +449,17 @@ void TWinControl::Realign()
     realigning_ = false;
 }
 
+void TWinControl::SizeChanged()
+{
+    const QSize now = ChildHost() == widget_ ? widget_->size() : AlignRect().size();
+    const QSize outer = widget_->size();
+    if (outer == lastSize_ && now == lastHostSize_)
+        return;
+    lastSize_ = outer;
+    lastHostSize_ = now;
+    Resized();
+}
+
 void TWinControl::Resized()
 {
     Realign();
@@ -449,14 +470,10 @@ void TWinControl::Resized()
 bool TWinControl::FilterEvent(QObject *watched, QEvent *event)
 {
     if (watched == widget_ && event->type() == QEvent::Resize) {
-        // Keep the recorded size in step with what the layout gave the widget.
-        if (!settingGeometry_) {
-            if (widget_->isWindow())
-                bounds_.setSize(widget_->isVisible() ? widget_->frameGeometry().size() : widget_->size());
-            else
-                bounds_.setSize(widget_->size());
-        }
-        Resized();
+        // Keep the recorded size in step with what the window system gave the widget.
+        if (!settingGeometry_ && widget_->isWindow())
+            bounds_.setSize(widget_->isVisible() ? widget_->frameGeometry().size() : widget_->size());
+        SizeChanged();
         return false;
     }
     return TControl::FilterEvent(watched, event);

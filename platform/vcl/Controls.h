@@ -51,6 +51,10 @@ public:
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent *Components(int index) const { return components_.at(static_cast<size_t>(index)); }
 
+protected:
+    // Destroys the owned components, the last created first.
+    void DestroyComponents();
+
 private:
     TComponent *owner_;
     std::vector<TComponent *> components_;
@@ -184,6 +188,8 @@ public:
     // The widget children are placed in.
     virtual QWidget *ChildHost() const { return widget_; }
     void Realign();
+    // Realigns the contents and fires OnResize when the size really changed.
+    void SizeChanged();
 
     TNotifyEvent OnResize;
 
@@ -197,6 +203,8 @@ protected:
 
     std::vector<TControl *> controls_;
     bool realigning_ = false;
+    QSize lastSize_{-1, -1};
+    QSize lastHostSize_{-1, -1};
 };
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };

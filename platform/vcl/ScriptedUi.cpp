@@ -2,14 +2,14 @@
 
 namespace vcl {
 
-ScriptedUi::ScriptedUi() : previous_(&Ui())
+ScriptedUi::ScriptedUi() : previous_(CurrentUi())
 {
     SetUi(this);
 }
 
 ScriptedUi::~ScriptedUi()
 {
-    SetUi(nullptr);
+    SetUi(previous_);
 }
 
 QStringList ScriptedUi::Texts(const QString &kind) const

@@ -162,6 +162,11 @@ void SetUi(UserInterface *ui)
     g_ui = ui;
 }
 
+UserInterface *CurrentUi()
+{
+    return g_ui;
+}
+
 void ShowMessage(const QString &text)
 {
     Ui().ShowMessage(text);

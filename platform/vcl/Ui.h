@@ -54,6 +54,8 @@ public:
 UserInterface &Ui();
 // Replaces the interface (tests); nullptr restores the Qt one. The caller keeps ownership.
 void SetUi(UserInterface *ui);
+// The replacement in force, or nullptr for the Qt one.
+UserInterface *CurrentUi();
 
 // Convenience wrappers over Ui().
 void ShowMessage(const QString &text);

@@ -1,8 +1,15 @@
 #include "TestSupport.h"
 
+#include "vcl/ScriptedUi.h"
+
 namespace testsupport {
 
-void InstallDefaults() {}
+void InstallDefaults()
+{
+    // No test may ever open a real modal box: a responder answers them all.
+    static vcl::ScriptedUi *fallback = new vcl::ScriptedUi();
+    (void)fallback;
+}
 
 QString Fixture(const QString &name)
 {

@@ -1,0 +1,359 @@
+#include "KameritFixture.h"
+
+#include "BrowseForFolderU.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+using namespace vcl;
+
+namespace {
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(KameritTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
+{
+    bool aboutShownBeforeMessage = false;
+    ui.onRecord = [&](const ScriptedUi::Record &r) {
+        if (r.kind == QLatin1String("message"))
+            aboutShownBeforeMessage = Form3->IsShowing();
+    };
+    Start();
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("环境变量存储文件丢失,系统恢复初始值")});
+    EXPECT_TRUE(aboutShownBeforeMessage);
+    EXPECT_EQ(Form1->Caption(), QStringLiteral("FotavelV6.4"));
+    EXPECT_EQ(Form3->Label1->Caption(), QStringLiteral("FotavelV6.4"));
+
+    TIniFile ini(IniPath());
+    const QString s = QStringLiteral("程序参数");
+    EXPECT_EQ(ini.ReadString(s, "m1.ComboBox1.Text", "x"), QStringLiteral("学籍照片"));
+    EXPECT_EQ(ini.ReadInteger(s, "m1.RzPanel1.Width", 0), 390);
+    EXPECT_EQ(ini.ReadInteger(s, "m1.Image3.Height", 0), 480);
+    EXPECT_EQ(ini.ReadString(s, "m1.Edit2.Text", "x"), QString());
+    EXPECT_EQ(ini.ReadString(s, "m1.Edit3.Text", "x"), QStringLiteral("1.3倍"));
+    EXPECT_EQ(ini.ReadInteger(s, "m1.TrackBar1.Position", 0), 130);
+    EXPECT_EQ(ini.ReadString(s, "m2.Edit1.Text", "x"), QStringLiteral("94"));
+    EXPECT_EQ(ini.ReadString(s, "m9.CheckBox1.Checked", "x"), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(s, "m9.CheckBox2.Checked", "x"), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString(s, "m9.Edit3.Text", "x"), QStringLiteral("FILE*"));
+    EXPECT_EQ(ini.ReadInteger(s, "m11.TrackBarRed.Position", 9), 0);
+    EXPECT_EQ(ini.ReadString(s, "m12.Edit1.Text", "x"), QStringLiteral("_"));
+    EXPECT_EQ(ini.ReadInteger(s, "m12.SpinEdit1.Value", 0), 3);
+    EXPECT_EQ(ini.ReadInteger(s, "m13.SpinEdit3.Value", 0), 381);
+    EXPECT_EQ(ini.ReadInteger(s, "m13.SpinEdit4.Value", 0), 60);
+    // 26 + 24 keys, slots free but the four forced ones.
+    const QString text = QString::fromUtf8(Bytes(IniPath()));
+    EXPECT_EQ(text.count(QLatin1Char('=')), 50);
+    const QString m = QStringLiteral("鼠标参数");
+    EXPECT_EQ(ini.ReadInteger(m, "strname1[5].col", 9), 2);
+    EXPECT_EQ(ini.ReadInteger(m, "strname2[3].col", 9), 5);
+    EXPECT_EQ(ini.ReadInteger(m, "strname2[4].sunxu", 9), 2);
+    EXPECT_EQ(ini.ReadInteger(m, "strname1[0].col", 9), -1);
+    EXPECT_EQ(ini.ReadInteger(m, "strname1[0].sunxu", 9), 0);
+
+    EXPECT_EQ(Form12->StringGrid1->Cell(2, 1), QStringLiteral("√"));
+    for (int c : {0, 3, 5})
+        EXPECT_EQ(Form12->StringGrid2->Cell(c, 1), QStringLiteral("√")) << c;
+    EXPECT_EQ(Form12->StringGrid2->Cell(1, 1), QString());
+    EXPECT_EQ(clickcount1, 1);
+    EXPECT_EQ(clickcount2, 3);
+    EXPECT_EQ(Form1->RzGroupBox2->Caption(), QStringLiteral("学籍照片:390*480"));
+    EXPECT_FALSE(Form1->RzBitBtn4->Enabled());
+    for (int c = 1; c <= 6; ++c)
+        EXPECT_FALSE(Form1->StringGrid1->Cell(c, 0).isEmpty());
+    EXPECT_EQ(Form1->StringGrid1->Cell(2, 0), QStringLiteral("姓别"));
+    EXPECT_EQ(Form1->StringGrid1->RowCount(), 20);
+}
+
+TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
+{
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString(QStringLiteral("程序参数"), "m1.ComboBox1.Text", QStringLiteral("自定义"));
+        ini.WriteInteger(QStringLiteral("程序参数"), "m1.RzPanel1.Width", 300);
+        ini.WriteInteger(QStringLiteral("程序参数"), "m1.RzPanel1.Height", 400);
+        ini.WriteString(QStringLiteral("程序参数"), "m13.SpinEdit3.Value", QStringLiteral("abc"));
+        ini.WriteString(QStringLiteral("程序参数"), "m12.CheckBox1.Checked", QStringLiteral("2"));
+        ini.WriteString(QStringLiteral("程序参数"), "m9.CheckBox2.Checked", QStringLiteral("2"));
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].col", 4);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].sunxu", 7);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[0].col", 1);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[0].sunxu", 2);
+    }
+    const QByteArray before = Bytes(IniPath());
+    Start();
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_EQ(Bytes(IniPath()), before);
+    EXPECT_EQ(Form1->RzGroupBox2->Caption(), QStringLiteral("自定义:300*400"));
+    EXPECT_EQ(Form13->SpinEdit3->Value(), 381);       // letters: the default
+    EXPECT_TRUE(Form12->CheckBox1->Checked());         // 2 counts as true
+    EXPECT_TRUE(Form9->CheckBox2->Checked());
+    EXPECT_EQ(Form1->strname1[5].col, 2);              // forced again
+    EXPECT_EQ(Form1->strname1[5].sunxu, 1);
+    EXPECT_EQ(Form1->strname1[0].col, 1);              // free slots keep the file's values
+    EXPECT_EQ(Form1->strname1[0].sunxu, 2);
+    EXPECT_EQ(clickcount1, 1);
+}
+
+TEST_F(KameritTest, SaveSettingsWritesEveryKeyAndKeepsOtherSections)
+{
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString(QStringLiteral("DLL信息"), "ex.Edit7.Text", QStringLiteral("学生基础信息"));
+        ini.WriteInteger(QStringLiteral("程序参数"), "m1.TrackBar1.Position", 150);
+    }
+    Start();
+    Form1->Edit2->SetText(QStringLiteral("/照片/一班"));
+    Form11->TrackBarBlue->SetPosition(-40);
+    Form1->Button4->Click();
+    EXPECT_TRUE(ui.records.isEmpty());
+    TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DLL信息"), "ex.Edit7.Text", "x"), QStringLiteral("学生基础信息"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("程序参数"), "m1.TrackBar1.Position", 0), 150);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("程序参数"), "m1.Edit2.Text", "x"), QStringLiteral("/照片/一班"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("程序参数"), "m11.TrackBarBlue.Position", 0), -40);
+    EXPECT_EQ(QString::fromUtf8(Bytes(IniPath())).count(QLatin1Char('=')), 51);
+}
+
+TEST_F(KameritTest, SaveSettingsThatCannotWriteShowsTheErrorBox)
+{
+    // A regular file where the program folder should be: no write can succeed, even as root.
+    QFile blocker(dir.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Start();
+    ui.Clear();
+    SetProgramFolder(dir.filePath("blocked"));
+    Form1->Button4->Click();
+    ASSERT_EQ(ui.Texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Unable to write to ")));
+}
+
+TEST_F(KameritTest, ResetSettings)
+{
+    Start();
+    ui.Clear();
+    QFile::setPermissions(IniPath(), QFileDevice::ReadOwner);
+    Form1->Button5->Click();
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
+
+    ui.Clear();
+    Form1->Button5->Click(); // no file: the same message, nothing else
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
+
+    // A folder in the file's place cannot be deleted.
+    ui.Clear();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("mysetfile.ini/x")));
+    Form1->Button5->Click();
+    EXPECT_EQ(ui.Texts(),
+              QStringList{QStringLiteral("恢复初始值失败！请找到") + IniPath() + QStringLiteral("文件删除即可.")});
+}
+
+TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
+{
+    Start();
+    auto *grid = Form1->StringGrid1;
+    grid->SetCurrentRow(1);
+    struct Case {
+        TMouseButton button;
+        int col, row;
+        bool opens;
+    } cases[] = {
+        {mbRight, 1, 3, true}, {mbRight, 0, 2, true}, {mbRight, 2, 4, true},
+        {mbRight, 3, 3, false}, {mbRight, 5, 3, false}, {mbRight, 1, 0, false},
+        {mbLeft, 1, 3, false}, {mbMiddle, 1, 3, false},
+    };
+    for (const Case &c : cases) {
+        Form10->Hide();
+        grid->SetCurrentRow(1);
+        const QRect r = grid->CellRect(c.col, c.row);
+        ASSERT_FALSE(r.isEmpty()) << c.col << "," << c.row;
+        grid->DoMouseDown(c.button, 0, r.center().x(), r.center().y());
+        EXPECT_EQ(Form10->IsShowing(), c.opens) << c.col << "," << c.row;
+        EXPECT_EQ(grid->CurrentRow(), c.opens ? c.row : 1) << c.col << "," << c.row;
+    }
+    // Below the last row: nothing.
+    Form10->Hide();
+    grid->SetRowCount(3);
+    grid->DoMouseDown(mbRight, 0, 5, grid->Height() - 2);
+    EXPECT_FALSE(Form10->IsShowing());
+}
+
+TEST_F(KameritTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)
+{
+    Start();
+    ui.Clear();
+    ui.folders.push_back(QStringLiteral("/srv/photos"));
+    Form1->Button1->Click();
+    EXPECT_EQ(Form1->Edit2->Text(), QStringLiteral("/srv/photos"));
+    EXPECT_TRUE(ui.lastTopmost);
+    EXPECT_EQ(ui.lastInitialFolder, QDir::homePath());
+    EXPECT_EQ(ui.Texts(QStringLiteral("message")), QStringList());
+
+    QString fieldWhileWarning = QStringLiteral("unset");
+    ui.onRecord = [&](const ScriptedUi::Record &r) {
+        if (r.kind == QLatin1String("message"))
+            fieldWhileWarning = Form1->Edit2->Text();
+    };
+    Form1->Button1->Click(); // cancelled
+    EXPECT_EQ(ui.Texts(QStringLiteral("message")), QStringList{QStringLiteral("警告！\r\r    你没有选取任何目录！")});
+    EXPECT_EQ(fieldWhileWarning, QStringLiteral("/srv/photos")); // the caller sees "" only after the box
+    EXPECT_EQ(Form1->Edit2->Text(), QString());
+}
+
+TEST_F(KameritTest, BrowseForFolderWithoutInitialFolderIsNotTopmost)
+{
+    ui.folders.push_back(QStringLiteral("/"));
+    EXPECT_EQ(BrowseForFolder(QStringLiteral("t"), QString()), QStringLiteral("/"));
+    EXPECT_FALSE(ui.lastTopmost);
+    EXPECT_EQ(BrowseInitialFolder, QString());
+}
+
+TEST_F(KameritTest, CompanionStartsOnlyFromTheProgramFolder)
+{
+    Start();
+    // Missing: nothing happens, no box.
+    ui.Clear();
+    Form1->Button6->Click();
+    EXPECT_TRUE(ui.records.isEmpty());
+
+    // A planted file in the current folder is never run.
+    QTemporaryDir cwd;
+    const QString planted = cwd.filePath("Quillet.dll");
+    const QString marker = cwd.filePath("ran");
+    QFile p(planted);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    p.close();
+    p.setPermissions(p.permissions() | QFileDevice::ExeOwner);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    Form1->Button6->Click();
+    QDir::setCurrent(old);
+
+    // The companion in the program folder runs.
+    const QString own = dir.filePath("Quillet.dll");
+    const QString ownMarker = dir.filePath("ran");
+    QFile o(own);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(ownMarker).toUtf8());
+    o.close();
+    o.setPermissions(o.permissions() | QFileDevice::ExeOwner);
+    Form1->Button6->Click();
+    for (int i = 0; i < 100 && !QFile::exists(ownMarker); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(ownMarker));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
+TEST_F(KameritTest, HintsStayUntilAnotherHintReplacesThem)
+{
+    Start();
+    struct Case {
+        TControl *control;
+        const char *text;
+    } cases[] = {
+        {Form1->RzBitBtn1, "点击拍取照片,然后再进行裁剪."},
+        {Form1->RzLabel1, "点击右侧的三角可设照片大小."},
+        {Form1->StringGrid1, "学生信息预览表.显示导入后的学生信息情况.右键点击学生名字可检测人与照片是否相符."},
+        {Form1->TrackBar1, "拖动改变图像大小。"},
+        {Form1->VideoCap1, "视频预览框."},
+        {Form1->RzPanel1, "鼠标拖动此框移到合适的位置."},
+        {Form1->Button5, "把所有参数都恢复到初始值."},
+    };
+    for (const Case &c : cases) {
+        c.control->DoMouseMove(0, 1, 1);
+        EXPECT_EQ(Form1->Label4->Caption(), QString::fromUtf8(c.text));
+    }
+    Form1->Button6->DoMouseMove(0, 1, 1); // no hint of its own
+    Form1->Edit3->DoMouseMove(0, 1, 1);
+    EXPECT_EQ(Form1->Label4->Caption(), QStringLiteral("把所有参数都恢复到初始值."));
+}
+
+TEST_F(KameritTest, AboutWindowCentresEachTimeItBecomesVisible)
+{
+    Start();
+    EXPECT_TRUE(Form3->IsShowing());
+    const int expectedLeft = static_cast<int>(std::nearbyint(1366 / 2.0 - Form3->Width() / 2.0));
+    const int expectedTop = static_cast<int>(std::nearbyint(768 / 2.0 - Form3->Height() / 2.0));
+    EXPECT_EQ(Form3->Left(), expectedLeft);
+    EXPECT_EQ(Form3->Top(), expectedTop);
+    Form3->SetLeft(5);
+    Form1->RzBitBtn2->Click(); // already open: brought to the front where it is
+    EXPECT_EQ(Form3->Left(), 5);
+    Form3->Button1->Click();
+    EXPECT_FALSE(Form3->IsShowing());
+    Form1->RzBitBtn2->Click();
+    EXPECT_EQ(Form3->Left(), expectedLeft);
+}
+
+TEST_F(KameritTest, WindowsThatOpenWindowsShowThemWithoutModality)
+{
+    Start();
+    struct Case {
+        TButton *button;
+        TForm *form;
+    } cases[] = {
+        {Form1->RzBitBtn6, excelopen}, {Form1->RzBitBtn7, Form4}, {Form1->RzBitBtn10, Form12},
+        {Form1->RzBitBtn12, Form7}, {Form1->RzBitBtn13, Form9}, {Form1->Button3, Form11},
+    };
+    for (const Case &c : cases) {
+        c.button->Click();
+        EXPECT_TRUE(c.form->IsShowing()) << c.form->Name.toStdString();
+    }
+    EXPECT_TRUE(Form1->IsShowing());
+}
+
+TEST_F(KameritTest, ResizeKeepsTheWorkViewAtTheTopLeft)
+{
+    Start();
+    Form1->Image1->SetLeft(40);
+    Form1->Image1->SetTop(30);
+    Form1->SetBounds(Form1->Left(), Form1->Top(), Form1->Width() + 50, Form1->Height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->ScrollBox1->Width(), Form1->Panel1->Width() - 6);
+    EXPECT_EQ(Form1->ScrollBox1->Height(), Form1->Panel1->Height() - Form1->Panel3->Height());
+    EXPECT_EQ(Form1->Image1->Left(), 0);
+    EXPECT_EQ(Form1->Image1->Top(), 0);
+}
+
+TEST_F(KameritTest, WindowsAreCreatedInOrderAndExitClosesTheMainWindow)
+{
+    Start();
+    EXPECT_EQ(Application->MainForm, Form1);
+    EXPECT_FALSE(excelopen->IsShowing());
+    EXPECT_TRUE(Form2->FormStyle() == fsStayOnTop);
+    EXPECT_FALSE(Form4->FormStyle() == fsStayOnTop);
+    EXPECT_TRUE(Form5->BorderStyle() == bsNone);
+    Form1->RzBitBtn3->Click();
+    EXPECT_FALSE(Form1->IsShowing());
+    EXPECT_TRUE(Application->Terminated());
+    Application->DestroyForms();
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(WorkBitmap, nullptr);
+}
+
+TEST_F(KameritTest, NoCaptureDriverLeavesTheVideoWindowAndAnEmptyDeviceList)
+{
+    Start();
+    EXPECT_EQ(Form1->ListBox1->Items().Count(), 0);
+    EXPECT_EQ(Form1->ListBox1->ItemIndex(), -1);
+    EXPECT_TRUE(Form1->VideoWindow1->Visible());
+}
+
+TEST_F(KameritTest, DevicesAreListedAndTheFirstSelected)
+{
+    devices = {QStringLiteral("USB Camera"), QStringLiteral("Second")};
+    capture::SetVideoInputDevicesOverride(&devices);
+    Start();
+    EXPECT_EQ(Form1->ListBox1->Items().ToList(), devices);
+    EXPECT_EQ(Form1->ListBox1->ItemIndex(), 0);
+}
