@@ -1,0 +1,206 @@
+#include "Bitmap.h"
+
+#include "vcl/Exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace graphics {
+
+namespace {
+
+int BytesOf(PixelFormat format)
+{
+    return format == PixelFormat::Bit32 ? 4 : 3;
+}
+
+int64_t StrideOf(int width, PixelFormat format)
+{
+    return (int64_t(width) * BytesOf(format) + 3) & ~int64_t(3);
+}
+
+void CheckSize(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw vcl::Exception(QStringLiteral("Invalid picture size %1 x %2.").arg(width).arg(height));
+    if (int64_t(width) * height > Bitmap::kMaxPixels)
+        throw vcl::Exception(QStringLiteral("The picture is too large: %1 x %2 pixels (at most %3 "
+                                            "million pixels).")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(Bitmap::kMaxPixels / 1'000'000));
+}
+
+// Copies one row of pixels between formats.
+void ConvertRow(const uint8_t *src, PixelFormat from, uint8_t *dst, PixelFormat to, int pixels)
+{
+    if (BytesOf(from) == BytesOf(to)) {
+        std::memcpy(dst, src, size_t(pixels) * BytesOf(to));
+        return;
+    }
+    if (to == PixelFormat::Bit32) {
+        for (int x = 0; x < pixels; ++x, src += 3, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 255;
+        }
+    } else {
+        for (int x = 0; x < pixels; ++x, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}
+
+} // namespace
+
+Bitmap::Bitmap(int width, int height, PixelFormat format)
+{
+    Reallocate(width, height, format == PixelFormat::None ? PixelFormat::Bit24 : format, false);
+}
+
+void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixels)
+{
+    CheckSize(width, height);
+    if (width == 0 || height == 0) {
+        width_ = width;
+        height_ = height;
+        stride_ = width == 0 ? 0 : int(StrideOf(width, format));
+        format_ = format;
+        data_.clear();
+        data_.shrink_to_fit();
+        return;
+    }
+    const int64_t stride = StrideOf(width, format);
+    std::vector<uint8_t> data;
+    try {
+        data.assign(size_t(stride) * size_t(height), 0);
+    } catch (const std::bad_alloc &) {
+        throw vcl::Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.")
+                                 .arg(width)
+                                 .arg(height));
+    }
+    if (format == PixelFormat::Bit32) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t *row = data.data() + size_t(y) * size_t(stride);
+            for (int x = 0; x < width; ++x)
+                row[4 * x + 3] = 255;
+        }
+    }
+    if (keepPixels && !Empty()) {
+        const int w = std::min(width, width_);
+        const int h = std::min(height, height_);
+        for (int y = 0; y < h; ++y)
+            ConvertRow(data_.data() + size_t(y) * size_t(stride_), format_,
+                       data.data() + size_t(y) * size_t(stride), format, w);
+    }
+    data_.swap(data);
+    width_ = width;
+    height_ = height;
+    stride_ = int(stride);
+    format_ = format;
+}
+
+void Bitmap::SetSize(int width, int height)
+{
+    if (width == width_ && height == height_)
+        return;
+    PixelFormat format = format_;
+    if (format == PixelFormat::None && width != 0 && height != 0)
+        format = PixelFormat::Bit24;
+    Reallocate(width, height, format, true);
+}
+
+void Bitmap::SetPixelFormat(PixelFormat format)
+{
+    if (format == PixelFormat::None)
+        format = Empty() ? PixelFormat::None : PixelFormat::Bit24;
+    if (format == format_)
+        return;
+    if (BytesOf(format) == BytesOf(format_)) {
+        format_ = format;
+        return;
+    }
+    Reallocate(width_, height_, format, true);
+}
+
+uint8_t *Bitmap::ScanLine(int y)
+{
+    return const_cast<uint8_t *>(static_cast<const Bitmap *>(this)->ScanLine(y));
+}
+
+const uint8_t *Bitmap::ScanLine(int y) const
+{
+    if (y < 0 || y >= height_ || width_ == 0)
+        throw vcl::Exception(QStringLiteral("Scan line index %1 out of range (picture of %2 x %3 "
+                                            "pixels).")
+                                 .arg(y)
+                                 .arg(width_)
+                                 .arg(height_));
+    return data_.data() + size_t(y) * size_t(stride_);
+}
+
+QImage Bitmap::View() const
+{
+    if (Empty())
+        return QImage();
+    return QImage(data_.data(), width_, height_, stride_,
+                  format_ == PixelFormat::Bit32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
+}
+
+QImage Bitmap::ToQImage() const
+{
+    return View().copy();
+}
+
+Bitmap Bitmap::FromQImage(const QImage &image)
+{
+    Bitmap result;
+    if (image.isNull())
+        return result;
+    const QImage bgr = image.format() == QImage::Format_BGR888
+                           ? image
+                           : image.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull())
+        throw vcl::Exception(QStringLiteral("Not enough memory to convert a picture of %1 x %2 "
+                                            "pixels.")
+                                 .arg(image.width())
+                                 .arg(image.height()));
+    result.Reallocate(bgr.width(), bgr.height(), PixelFormat::Bit24, false);
+    for (int y = 0; y < result.height_; ++y)
+        std::memcpy(result.ScanLine(y), bgr.constScanLine(y), size_t(result.width_) * 3);
+    return result;
+}
+
+void Bitmap::Fill(uint8_t b, uint8_t g, uint8_t r)
+{
+    const int bpp = BytesPerPixel();
+    for (int y = 0; y < height_; ++y) {
+        uint8_t *p = ScanLine(y);
+        for (int x = 0; x < width_; ++x, p += bpp) {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            if (bpp == 4)
+                p[3] = 255;
+        }
+    }
+}
+
+bool Bitmap::operator==(const Bitmap &other) const
+{
+    if (width_ != other.width_ || height_ != other.height_ || BytesPerPixel() != other.BytesPerPixel())
+        return false;
+    if (Empty())
+        return true;
+    const size_t rowBytes = size_t(width_) * BytesPerPixel();
+    for (int y = 0; y < height_; ++y)
+        if (std::memcmp(ScanLine(y), other.ScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace graphics

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace graphics {
+
+enum class PixelFormat { None, Bit24, Bit32 };
+
+// A device-independent bitmap: rows top-down (row 0 is the top row), B,G,R bytes a pixel (B,G,R,X
+// for 32 bits, X = 255 in new pixels), every row 4-byte aligned so Qt can draw it without a copy.
+// A default bitmap is empty with PixelFormat::None, which becomes Bit24 as soon as it has a size.
+class Bitmap {
+public:
+    // Largest picture a bitmap may hold, in pixels.
+    static constexpr int64_t kMaxPixels = 400'000'000;
+
+    Bitmap() = default;
+    Bitmap(int width, int height, PixelFormat format = PixelFormat::Bit24);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    PixelFormat Format() const { return format_; }
+    int BytesPerPixel() const { return format_ == PixelFormat::Bit32 ? 4 : 3; }
+    int Stride() const { return stride_; }
+
+    // Size changes keep the pixels of the common top-left area; new pixels are black.
+    // Throws vcl::Exception for a negative size or one above kMaxPixels.
+    void SetSize(int width, int height);
+    void SetWidth(int width) { SetSize(width, height_); }
+    void SetHeight(int height) { SetSize(width_, height); }
+    // Converts the pixels to the new format (32 to 24 drops X, 24 to 32 sets X to 255).
+    void SetPixelFormat(PixelFormat format);
+
+    // Row y (0 = top). Throws vcl::Exception when y is outside the picture.
+    uint8_t *ScanLine(int y);
+    const uint8_t *ScanLine(int y) const;
+
+    // A QImage over the bitmap's own memory (no copy): valid while the bitmap lives and keeps its
+    // size and format. Format_BGR888 for 24 bits, Format_RGB32 for 32 bits; null when empty.
+    QImage View() const;
+    // A deep copy as a QImage of the same format.
+    QImage ToQImage() const;
+    // A 24-bit bitmap of any QImage (alpha dropped); empty for a null image.
+    static Bitmap FromQImage(const QImage &image);
+
+    // Sets every pixel to the colour (X = 255 in 32-bit pictures).
+    void Fill(uint8_t b, uint8_t g, uint8_t r);
+
+    // Same size, format and pixels (row padding ignored).
+    bool operator==(const Bitmap &other) const;
+    bool operator!=(const Bitmap &other) const { return !(*this == other); }
+
+private:
+    void Reallocate(int width, int height, PixelFormat format, bool keepPixels);
+
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    PixelFormat format_ = PixelFormat::None;
+    std::vector<uint8_t> data_;
+};
+
+} // namespace graphics

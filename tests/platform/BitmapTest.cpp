@@ -1,0 +1,208 @@
+#include "graphics/Bitmap.h"
+#include "graphics/ExactDivider.h"
+#include "graphics/ParallelRows.h"
+#include "vcl/Exception.h"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+using graphics::Bitmap;
+using graphics::PixelFormat;
+
+namespace {
+
+void SetPixel(Bitmap &bmp, int x, int y, uint8_t b, uint8_t g, uint8_t r)
+{
+    uint8_t *p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+}
+
+std::vector<uint8_t> Pixel(const Bitmap &bmp, int x, int y)
+{
+    const uint8_t *p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
+    return std::vector<uint8_t>(p, p + bmp.BytesPerPixel());
+}
+
+} // namespace
+
+TEST(Bitmap, SizesFormatsAndRowLayout)
+{
+    Bitmap none;
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.Format(), PixelFormat::None);
+    EXPECT_EQ(none.BytesPerPixel(), 3);
+    none.SetWidth(5);
+    EXPECT_TRUE(none.Empty());
+    none.SetHeight(2);
+    EXPECT_FALSE(none.Empty());
+    EXPECT_EQ(none.Format(), PixelFormat::Bit24) << "None becomes 24 bits once sized";
+
+    struct Case { int w; PixelFormat pf; int stride; } cases[] = {
+        {1, PixelFormat::Bit24, 4}, {4, PixelFormat::Bit24, 12}, {5, PixelFormat::Bit24, 16},
+        {7, PixelFormat::Bit24, 24}, {5, PixelFormat::Bit32, 20},
+    };
+    for (const auto &c : cases) {
+        Bitmap bmp(c.w, 3, c.pf);
+        EXPECT_EQ(bmp.Stride(), c.stride) << c.w;
+        EXPECT_EQ(bmp.ScanLine(1) - bmp.ScanLine(0), c.stride);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(bmp.ScanLine(2)) % 4, 0u);
+    }
+    Bitmap zeroHigh(10, 0);
+    EXPECT_TRUE(zeroHigh.Empty());
+    EXPECT_THROW(zeroHigh.ScanLine(0), vcl::Exception);
+}
+
+TEST(Bitmap, RefusesBadSizesAndRows)
+{
+    EXPECT_THROW(Bitmap(-1, 5), vcl::Exception);
+    EXPECT_THROW(Bitmap(5, -1), vcl::Exception);
+    // Above the pixel budget: refused before any allocation.
+    EXPECT_THROW(Bitmap(20001, 20000), vcl::Exception);
+    EXPECT_THROW(Bitmap(2147483647, 2147483647), vcl::Exception);
+    Bitmap bmp(4, 3);
+    EXPECT_THROW(bmp.SetSize(100000, 100000), vcl::Exception);
+    EXPECT_EQ(bmp.Width(), 4) << "a refused size leaves the bitmap as it was";
+    EXPECT_THROW(bmp.ScanLine(-1), vcl::Exception);
+    EXPECT_THROW(bmp.ScanLine(3), vcl::Exception);
+    const Bitmap &cbmp = bmp;
+    EXPECT_THROW(cbmp.ScanLine(3), vcl::Exception);
+    EXPECT_NO_THROW(cbmp.ScanLine(2));
+}
+
+TEST(Bitmap, ResizeKeepsTopLeftAndFormatChangeKeepsPixels)
+{
+    Bitmap bmp(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            SetPixel(bmp, x, y, uint8_t(10 * x), uint8_t(20 * y), uint8_t(x + y + 1));
+    Bitmap grown = bmp;
+    grown.SetSize(4, 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Pixel(grown, x, y), Pixel(bmp, x, y));
+    EXPECT_EQ(Pixel(grown, 3, 0), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(Pixel(grown, 0, 2), (std::vector<uint8_t>{0, 0, 0}));
+
+    Bitmap wide = bmp;
+    wide.SetPixelFormat(PixelFormat::Bit32);
+    EXPECT_EQ(wide.Format(), PixelFormat::Bit32);
+    EXPECT_EQ(Pixel(wide, 2, 1), (std::vector<uint8_t>{20, 20, 4, 255}));
+    wide.SetPixelFormat(PixelFormat::Bit24);
+    EXPECT_EQ(wide, bmp);
+    EXPECT_EQ(Pixel(Bitmap(2, 2, PixelFormat::Bit32), 1, 1), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST(Bitmap, QImageViewCopyAndConversion)
+{
+    for (PixelFormat pf : {PixelFormat::Bit24, PixelFormat::Bit32}) {
+        Bitmap bmp(3, 2, pf);
+        SetPixel(bmp, 0, 0, 1, 2, 3);     // blue 1, green 2, red 3
+        SetPixel(bmp, 2, 1, 200, 100, 50);
+        const QImage view = bmp.View();
+        EXPECT_EQ(view.constBits(), bmp.ScanLine(0)) << "the view shares the bitmap's memory";
+        EXPECT_EQ(view.format(), pf == PixelFormat::Bit24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+        EXPECT_EQ(view.pixel(0, 0), qRgb(3, 2, 1));
+        EXPECT_EQ(view.pixel(2, 1), qRgb(50, 100, 200));
+
+        QImage copy = bmp.ToQImage();
+        SetPixel(bmp, 0, 0, 9, 9, 9);
+        EXPECT_EQ(copy.pixel(0, 0), qRgb(3, 2, 1)) << "ToQImage is a deep copy";
+    }
+
+    QImage argb(2, 2, QImage::Format_ARGB32);
+    argb.fill(qRgba(10, 20, 30, 128));
+    argb.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    const Bitmap fromArgb = Bitmap::FromQImage(argb);
+    EXPECT_EQ(fromArgb.Format(), PixelFormat::Bit24);
+    EXPECT_EQ(Pixel(fromArgb, 1, 0), (std::vector<uint8_t>{0, 0, 255}));
+    EXPECT_EQ(Pixel(fromArgb, 0, 1), (std::vector<uint8_t>{30, 20, 10}));
+
+    QImage gray(3, 1, QImage::Format_Grayscale8);
+    gray.fill(77);
+    EXPECT_EQ(Pixel(Bitmap::FromQImage(gray), 2, 0), (std::vector<uint8_t>{77, 77, 77}));
+    EXPECT_TRUE(Bitmap::FromQImage(QImage()).Empty());
+}
+
+TEST(Bitmap, FillAndEquality)
+{
+    Bitmap a(5, 3), b(5, 3);
+    a.Fill(1, 2, 3);
+    EXPECT_NE(a, b);
+    b.Fill(1, 2, 3);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Pixel(a, 4, 2), (std::vector<uint8_t>{1, 2, 3}));
+    Bitmap c(5, 3, PixelFormat::Bit32);
+    c.Fill(1, 2, 3);
+    EXPECT_EQ(Pixel(c, 4, 2), (std::vector<uint8_t>{1, 2, 3, 255}));
+    EXPECT_NE(a, c);
+}
+
+TEST(ExactDivider, MatchesIntegerDivision)
+{
+    std::mt19937_64 rng(7);
+    std::vector<uint64_t> divisors = {1, 2, 3, 7, 255, 256, 257, 65535, 16777217, 24990001,
+                                      399960001, (uint64_t(1) << 31) - 1, uint64_t(1) << 30};
+    for (int i = 0; i < 200; ++i)
+        divisors.push_back(1 + rng() % ((uint64_t(1) << 31) - 1));
+    const uint64_t limit = uint64_t(1) << graphics::ExactDivider::kNumeratorBits;
+    for (uint64_t d : divisors) {
+        const graphics::ExactDivider div(d);
+        for (uint64_t q = 0; q <= 256; ++q) {
+            for (int64_t delta : {int64_t(-1), int64_t(0), int64_t(1), int64_t(d / 2)}) {
+                const int64_t n = int64_t(q * d) + delta;
+                if (n < 0 || uint64_t(n) >= limit)
+                    continue;
+                ASSERT_EQ(div.Divide(uint64_t(n)), uint64_t(n) / d) << n << " / " << d;
+            }
+        }
+        for (int i = 0; i < 100; ++i) {
+            const uint64_t n = rng() % limit;
+            ASSERT_EQ(div.Divide(n), n / d) << n << " / " << d;
+        }
+        ASSERT_EQ(div.Divide(limit - 1), (limit - 1) / d);
+    }
+}
+
+TEST(ParallelRows, CoversEveryRowOnceAndReportsOnTheCallingThread)
+{
+    for (int rows : {0, 1, 7, 1000}) {
+        for (int block : {1, 3, 64, 5000}) {
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+            const auto caller = std::this_thread::get_id();
+            int last = -1;
+            bool ordered = true;
+            graphics::ParallelRows(
+                rows, block,
+                [&](int first, int end) {
+                    for (int r = first; r < end; ++r)
+                        seen[size_t(r)]++;
+                },
+                [&](int finished) {
+                    ordered = ordered && finished >= last && std::this_thread::get_id() == caller;
+                    last = finished;
+                });
+            for (int r = 0; r < rows; ++r)
+                ASSERT_EQ(seen[size_t(r)].load(), 1) << rows << "/" << block << " row " << r;
+            EXPECT_TRUE(ordered);
+            EXPECT_EQ(last, rows > 0 ? rows : -1);
+        }
+    }
+}
+
+TEST(ParallelRows, PassesOnAnExceptionFromAWorker)
+{
+    EXPECT_THROW(graphics::ParallelRows(1000, 1,
+                                        [](int first, int) {
+                                            if (first == 517)
+                                                throw vcl::Exception(QStringLiteral("row 517"));
+                                        }),
+                 vcl::Exception);
+}
