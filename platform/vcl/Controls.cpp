@@ -376,6 +376,14 @@ bool TControl::FilterEvent(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------------------------
 TWinControl::TWinControl(TComponent *owner, QWidget *widget) : TControl(owner, widget) {}
 
+TWinControl::~TWinControl()
+{
+    // The children outlive this part of the object: they must no longer reach it.
+    for (TControl *c : controls_)
+        c->parent_ = nullptr;
+    controls_.clear();
+}
+
 int TWinControl::ClientWidth() const
 {
     return widget_ ? widget_->width() : 0;

@@ -176,6 +176,7 @@ protected:
 class TWinControl : public TControl {
 public:
     TWinControl(TComponent *owner, QWidget *widget);
+    ~TWinControl() override;
 
     bool IsWindowed() const override { return true; }
     int ControlCount() const { return static_cast<int>(controls_.size()); }
