@@ -180,6 +180,8 @@ void TForm1::BuildDesign()
         StringGrid1MouseDown(s, b, sh, x, y);
     };
     WireHints();
+    WirePictureEvents();
+    WireCropEvents();
 
     // Fonts are designed in points; positions at 120 pixels per inch.
     ScaleFromDesign(120);

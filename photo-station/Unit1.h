@@ -101,6 +101,20 @@ public:
     void Button6Click(vcl::TObject *sender);
     void StringGrid1MouseDown(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
 
+    // Work picture and zoom (Unit1Picture.cpp).
+    void ZoomImage(vcl::TImage *source, vcl::TImage *target, int width, int height);
+    void TrackBar1Change(vcl::TObject *sender);
+    void TrackBar1MouseDown(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void TrackBar1MouseUp(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void RzBitBtn9Click(vcl::TObject *sender);
+
+    // Crop box, photo formats and crop (Unit1Crop.cpp).
+    void ComboBox1Change(vcl::TObject *sender);
+    void RzPanel1MouseDown(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void RzPanel1Paint(vcl::TObject *sender);
+    void RzPanel1DblClick(vcl::TObject *sender);
+    void RzBitBtn4Click(vcl::TObject *sender);
+
     // Screen adaptation.
     void AdaptToScreen();
     void ComputeScreenScale();
@@ -114,6 +128,9 @@ public:
     static QString SettingsPath();
 
 private:
+    // Each part of the window binds its own handlers.
+    void WirePictureEvents();
+    void WireCropEvents();
     void BuildDesign();
     void WireHints();
     void ForceDefaultSlots();
@@ -128,6 +145,9 @@ extern int DesignWidth;
 extern int DesignHeight;
 
 extern TForm1 *Form1;
+
+// Shows WorkBitmap in the view at the zoom slider's percentage.
+void ZoomWorkBitmap();
 
 // Bounds of one control before the adaptation moved anything.
 struct BoundsRecord {
