@@ -3,8 +3,13 @@
 #include "vcl/Exception.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace graphics {
 
@@ -62,6 +67,96 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
     Reallocate(width, height, format == PixelFormat::None ? PixelFormat::Bit24 : format, false);
 }
 
+namespace {
+
+[[noreturn]] void OutOfMemory(int width, int height)
+{
+    throw vcl::Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.")
+                             .arg(width)
+                             .arg(height));
+}
+
+} // namespace
+
+void Bitmap::Release::operator()(uint8_t *p) const
+{
+#if defined(__linux__)
+    if (mapped) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+Bitmap::Buffer Bitmap::Allocate(size_t bytes)
+{
+#if defined(__linux__)
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= 4 * kHuge) {
+        // Anonymous memory is zeroed; align the start to a huge page and give back the rest.
+        const size_t length = bytes + kHuge;
+        void *raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return Buffer(nullptr, Release());
+        auto *base = static_cast<uint8_t *>(raw);
+        const size_t lead = (kHuge - reinterpret_cast<uintptr_t>(base) % kHuge) % kHuge;
+        if (lead > 0)
+            munmap(base, lead);
+        const size_t tail = length - lead - bytes;
+        if (tail > 0)
+            munmap(base + lead + bytes, tail);
+        madvise(base + lead, bytes, MADV_HUGEPAGE);
+        return Buffer(base + lead, Release(bytes, true));
+    }
+#endif
+    return Buffer(static_cast<uint8_t *>(std::calloc(bytes, 1)), Release(bytes, false));
+}
+
+Bitmap::Bitmap(const Bitmap &other)
+    : width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_)
+{
+    if (other.data_) {
+        const size_t bytes = size_t(stride_) * size_t(height_);
+        data_ = Allocate(bytes);
+        if (!data_)
+            OutOfMemory(width_, height_);
+        std::memcpy(data_.get(), other.data_.get(), bytes);
+    }
+}
+
+Bitmap &Bitmap::operator=(const Bitmap &other)
+{
+    if (this != &other) {
+        Bitmap copy(other);
+        Swap(copy);
+    }
+    return *this;
+}
+
+Bitmap::Bitmap(Bitmap &&other) noexcept
+{
+    Swap(other);
+}
+
+Bitmap &Bitmap::operator=(Bitmap &&other) noexcept
+{
+    if (this != &other) {
+        Bitmap gone(std::move(*this));
+        Swap(other);
+    }
+    return *this;
+}
+
+void Bitmap::Swap(Bitmap &other) noexcept
+{
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(stride_, other.stride_);
+    std::swap(format_, other.format_);
+    std::swap(data_, other.data_);
+}
+
 void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixels)
 {
     CheckSize(width, height);
@@ -70,22 +165,16 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
         height_ = height;
         stride_ = width == 0 ? 0 : int(StrideOf(width, format));
         format_ = format;
-        data_.clear();
-        data_.shrink_to_fit();
+        data_.reset();
         return;
     }
     const int64_t stride = StrideOf(width, format);
-    std::vector<uint8_t> data;
-    try {
-        data.assign(size_t(stride) * size_t(height), 0);
-    } catch (const std::bad_alloc &) {
-        throw vcl::Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.")
-                                 .arg(width)
-                                 .arg(height));
-    }
+    Buffer data = Allocate(size_t(stride) * size_t(height));
+    if (!data)
+        OutOfMemory(width, height);
     if (format == PixelFormat::Bit32) {
         for (int y = 0; y < height; ++y) {
-            uint8_t *row = data.data() + size_t(y) * size_t(stride);
+            uint8_t *row = data.get() + size_t(y) * size_t(stride);
             for (int x = 0; x < width; ++x)
                 row[4 * x + 3] = 255;
         }
@@ -94,10 +183,10 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
         const int w = std::min(width, width_);
         const int h = std::min(height, height_);
         for (int y = 0; y < h; ++y)
-            ConvertRow(data_.data() + size_t(y) * size_t(stride_), format_,
-                       data.data() + size_t(y) * size_t(stride), format, w);
+            ConvertRow(data_.get() + size_t(y) * size_t(stride_), format_,
+                       data.get() + size_t(y) * size_t(stride), format, w);
     }
-    data_.swap(data);
+    data_ = std::move(data);
     width_ = width;
     height_ = height;
     stride_ = int(stride);
@@ -140,14 +229,14 @@ const uint8_t *Bitmap::ScanLine(int y) const
                                  .arg(y)
                                  .arg(width_)
                                  .arg(height_));
-    return data_.data() + size_t(y) * size_t(stride_);
+    return data_.get() + size_t(y) * size_t(stride_);
 }
 
 QImage Bitmap::View() const
 {
     if (Empty())
         return QImage();
-    return QImage(data_.data(), width_, height_, stride_,
+    return QImage(data_.get(), width_, height_, stride_,
                   format_ == PixelFormat::Bit32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
 }
 

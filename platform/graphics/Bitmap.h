@@ -2,8 +2,9 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace graphics {
 
@@ -19,6 +20,11 @@ public:
 
     Bitmap() = default;
     Bitmap(int width, int height, PixelFormat format = PixelFormat::Bit24);
+    Bitmap(const Bitmap &other);
+    Bitmap &operator=(const Bitmap &other);
+    Bitmap(Bitmap &&other) noexcept;
+    Bitmap &operator=(Bitmap &&other) noexcept;
+    ~Bitmap() = default;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -55,13 +61,26 @@ public:
     bool operator!=(const Bitmap &other) const { return !(*this == other); }
 
 private:
+    // Pixel memory, zeroed. Large pictures get their own mapping with huge pages where the
+    // system offers them, so first writes (often from several threads) fault in few pages.
+    struct Release {
+        Release() noexcept : bytes(0), mapped(false) {}
+        Release(size_t size, bool map) noexcept : bytes(size), mapped(map) {}
+        void operator()(uint8_t *p) const;
+        size_t bytes;
+        bool mapped;
+    };
+    using Buffer = std::unique_ptr<uint8_t[], Release>;
+    static Buffer Allocate(size_t bytes); // null when out of memory
+
     void Reallocate(int width, int height, PixelFormat format, bool keepPixels);
+    void Swap(Bitmap &other) noexcept;
 
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
     PixelFormat format_ = PixelFormat::None;
-    std::vector<uint8_t> data_;
+    Buffer data_;
 };
 
 } // namespace graphics

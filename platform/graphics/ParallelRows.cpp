@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -9,6 +10,99 @@
 #include <vector>
 
 namespace graphics {
+
+namespace {
+
+thread_local bool tInPool = false;
+
+// Worker threads kept for the picture routines, so a call does not pay for starting threads.
+// One job runs at a time; the caller works on it too.
+class Pool {
+public:
+    static Pool &Instance()
+    {
+        static Pool pool;
+        return pool;
+    }
+
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto &t : threads_)
+            t.join();
+    }
+
+    // Runs helperTask on up to `helpers` pool threads while the caller runs callerTask, and
+    // returns when every thread has left its task. Helpers that have not started by the time
+    // the caller is done are not started any more.
+    void Run(int helpers, const std::function<void()> &helperTask, const std::function<void()> &callerTask)
+    {
+        std::lock_guard<std::mutex> job(jobMutex_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (int(threads_.size()) < helpers) {
+                try {
+                    threads_.emplace_back([this] { Work(); });
+                } catch (const std::system_error &) {
+                    break; // fewer threads: the others share the work
+                }
+            }
+            task_ = &helperTask;
+            wanted_ = std::min(helpers, int(threads_.size()));
+        }
+        wake_.notify_all();
+        std::exception_ptr error;
+        try {
+            callerTask();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wanted_ = 0;
+            done_.wait(lock, [this] { return running_ == 0; });
+            task_ = nullptr;
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    void Work()
+    {
+        tInPool = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || wanted_ > 0; });
+            if (stop_)
+                return;
+            --wanted_;
+            ++running_;
+            const std::function<void()> *task = task_;
+            lock.unlock();
+            (*task)(); // never throws: the task catches its body's exceptions
+            lock.lock();
+            if (--running_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::mutex jobMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+    const std::function<void()> *task_ = nullptr;
+    int wanted_ = 0;
+    int running_ = 0;
+    bool stop_ = false;
+};
+
+} // namespace
 
 int PictureThreads()
 {
@@ -31,7 +125,8 @@ void ParallelRows(int rows, int block, const std::function<void(int, int)> &body
         return;
     block = std::max(1, block);
     const int blocks = int((int64_t(rows) + block - 1) / block);
-    const int threads = std::min(PictureThreads(), blocks);
+    // A call from inside a pool thread runs on that thread alone.
+    const int threads = tInPool ? 1 : std::min(PictureThreads(), blocks);
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};
@@ -63,26 +158,18 @@ void ParallelRows(int rows, int block, const std::function<void(int, int)> &body
         }
     };
 
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(threads > 0 ? threads - 1 : 0));
-    for (int i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work, false);
-        } catch (const std::system_error &) {
-            break; // fewer threads: the others share the work
-        }
-    }
-    try {
+    if (threads <= 1)
         work(true);
-    } catch (...) {
-        // Only the progress callback can get here; stop the helpers before passing it on.
-        failed = true;
-        for (auto &t : helpers)
-            t.join();
-        throw;
-    }
-    for (auto &t : helpers)
-        t.join();
+    else
+        Pool::Instance().Run(threads - 1, [&] { work(false); },
+                             [&] {
+                                 try {
+                                     work(true);
+                                 } catch (...) {
+                                     failed = true; // a failed progress call stops the helpers too
+                                     throw;
+                                 }
+                             });
     if (error)
         std::rethrow_exception(error);
     if (finished)

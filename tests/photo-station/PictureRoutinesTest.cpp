@@ -144,8 +144,19 @@ TEST(ResampleBitmap, LargeTargetNeedsSixtyFourBitProducts)
     for (auto [x, y] : points)
         for (int k = 0; k < 3; ++k)
             ASSERT_EQ(out.ScanLine(y)[3 * x + k], ReferenceByte(source, 5000, 5000, x, y, k)) << x << "," << y;
-    for (int x = 0; x < 5000; ++x)
-        ASSERT_EQ(out.ScanLine(0)[3 * x], ReferenceByte(source, 5000, 5000, x, 0, 0));
+    for (int y : {0, 1, 2, 1249, 2500, 3333, 4998, 4999})
+        for (int x = 0; x < 5000; ++x)
+            ASSERT_EQ(out.ScanLine(y)[3 * x], ReferenceByte(source, 5000, 5000, x, y, 0)) << x << "," << y;
+
+    // Random pixels at the same scale, every byte of twenty whole rows.
+    const Bitmap noisy = Random(3, 4, PixelFormat::Bit24, 17);
+    const Bitmap big = Resampled(noisy, 4800, 5100);
+    for (int i = 0; i < 20; ++i) {
+        const int y = int(rng() % 5100);
+        for (int x = 0; x < 4800; ++x)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(big.ScanLine(y)[3 * x + k], ReferenceByte(noisy, 4800, 5100, x, y, k)) << x << "," << y;
+    }
     // Next to the top-left corner the value is tiny but not zero everywhere.
     EXPECT_EQ(out.ScanLine(1)[3], ReferenceByte(source, 5000, 5000, 1, 1, 0));
     EXPECT_EQ(out.ScanLine(2500)[3 * 2500], 191); // (0 + 255 + 255 + 255) / 4 = 191.25

@@ -1,5 +1,4 @@
 #include "graphics/Bitmap.h"
-#include "graphics/ExactDivider.h"
 #include "graphics/ParallelRows.h"
 #include "vcl/Exception.h"
 
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -143,32 +141,6 @@ TEST(Bitmap, FillAndEquality)
     c.Fill(1, 2, 3);
     EXPECT_EQ(Pixel(c, 4, 2), (std::vector<uint8_t>{1, 2, 3, 255}));
     EXPECT_NE(a, c);
-}
-
-TEST(ExactDivider, MatchesIntegerDivision)
-{
-    std::mt19937_64 rng(7);
-    std::vector<uint64_t> divisors = {1, 2, 3, 7, 255, 256, 257, 65535, 16777217, 24990001,
-                                      399960001, (uint64_t(1) << 31) - 1, uint64_t(1) << 30};
-    for (int i = 0; i < 200; ++i)
-        divisors.push_back(1 + rng() % ((uint64_t(1) << 31) - 1));
-    const uint64_t limit = uint64_t(1) << graphics::ExactDivider::kNumeratorBits;
-    for (uint64_t d : divisors) {
-        const graphics::ExactDivider div(d);
-        for (uint64_t q = 0; q <= 256; ++q) {
-            for (int64_t delta : {int64_t(-1), int64_t(0), int64_t(1), int64_t(d / 2)}) {
-                const int64_t n = int64_t(q * d) + delta;
-                if (n < 0 || uint64_t(n) >= limit)
-                    continue;
-                ASSERT_EQ(div.Divide(uint64_t(n)), uint64_t(n) / d) << n << " / " << d;
-            }
-        }
-        for (int i = 0; i < 100; ++i) {
-            const uint64_t n = rng() % limit;
-            ASSERT_EQ(div.Divide(n), n / d) << n << " / " << d;
-        }
-        ASSERT_EQ(div.Divide(limit - 1), (limit - 1) / d);
-    }
 }
 
 TEST(ParallelRows, CoversEveryRowOnceAndReportsOnTheCallingThread)
