@@ -9,6 +9,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace graphics {
@@ -95,6 +96,8 @@ Bitmap::Buffer Bitmap::Allocate(size_t bytes)
     constexpr size_t kHuge = size_t(2) << 20;
     if (bytes >= 4 * kHuge) {
         // Anonymous memory is zeroed; align the start to a huge page and give back the rest.
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        bytes = (bytes + page - 1) / page * page;
         const size_t length = bytes + kHuge;
         void *raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)

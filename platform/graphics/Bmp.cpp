@@ -315,7 +315,7 @@ QByteArray EncodeBmp(const Bitmap &bitmap)
     const uint64_t rowBytes = (uint64_t(bitmap.Width()) * 3 + 3) & ~uint64_t(3);
     const uint64_t imageBytes = rowBytes * uint64_t(bitmap.Height());
     const uint64_t fileBytes = 54 + imageBytes;
-    if (fileBytes > 0xFFFFFFFFu || bitmap.Height() > 0x7FFFFFFF)
+    if (fileBytes > 0xFFFFFFFFu)
         throw vcl::Exception(QStringLiteral("The picture is too large for a bitmap file."));
 
     QByteArray data;

@@ -164,13 +164,13 @@ TEST(Jpeg, DensityPatchWritesBytes13To17)
         {-5, {0x01, 0x01, 0x7D, 0x01, 0x7D}},
         {65536 + 72, {0x01, 0x00, 0x48, 0x00, 0x48}},
     };
+    const QByteArray start = Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01});
     for (const auto &c : cases) {
         QByteArray jpeg = original;
         graphics::PatchJfifDensity(jpeg, c.dpi);
+        EXPECT_EQ(jpeg.left(20), start + Bytes(c.bytes) + Bytes({0x00, 0x00})) << c.dpi;
         EXPECT_EQ(jpeg.size(), original.size());
-        EXPECT_EQ(jpeg.left(13), original.left(13)) << c.dpi;
-        EXPECT_EQ(jpeg.mid(13, 5), Bytes(c.bytes)) << c.dpi;
-        EXPECT_EQ(jpeg.mid(18), original.mid(18)) << c.dpi;
+        EXPECT_EQ(jpeg.mid(20), original.mid(20)) << c.dpi;
     }
     QByteArray patched = original;
     graphics::PatchJfifDensity(patched, 300);
