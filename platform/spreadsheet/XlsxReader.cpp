@@ -685,7 +685,12 @@ int DateFormatClass(int builtinId, const QString &formatCode)
     // Custom code: look at the first section with quoted text, escapes and colours removed.
     bool date = false;
     bool time = false;
+    QChar last; // the last date or time letter seen
     const QString code = formatCode.toLower();
+    auto isToken = [](QChar c) {
+        return c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')
+            || c == QLatin1Char('h') || c == QLatin1Char('s');
+    };
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar ch = code[i];
         if (ch == QLatin1Char(';'))
@@ -702,10 +707,12 @@ int DateFormatClass(int builtinId, const QString &formatCode)
             if (end < 0)
                 break;
             const QString inside = code.mid(i + 1, end - i - 1);
-            if (inside == QLatin1String("h") || inside == QLatin1String("hh")
-                || inside == QLatin1String("m") || inside == QLatin1String("mm")
-                || inside == QLatin1String("s") || inside == QLatin1String("ss"))
-                time = true;
+            if (!inside.isEmpty() && isToken(inside[0])
+                && inside.count(inside[0]) == inside.size() && inside[0] != QLatin1Char('y')
+                && inside[0] != QLatin1Char('d')) {
+                time = true; // elapsed time: [h], [mm], [ss]
+                last = inside[0];
+            }
             i = end;
         } else if (code.mid(i, 5) == QLatin1String("am/pm")) {
             time = true;
@@ -713,17 +720,27 @@ int DateFormatClass(int builtinId, const QString &formatCode)
         } else if (code.mid(i, 3) == QLatin1String("a/p")) {
             time = true;
             i += 2;
-        } else if (ch == QLatin1Char('y') || ch == QLatin1Char('d')) {
-            date = true;
-        } else if (ch == QLatin1Char('h') || ch == QLatin1Char('s')) {
-            time = true;
-        } else if (ch == QLatin1Char('m')) {
-            // Minutes next to hours or seconds, else months.
-            const QString around = code.mid(std::max<qsizetype>(0, i - 3), 7);
-            if (!around.contains(QLatin1Char('h')) && !around.contains(QLatin1Char('s')))
-                date = true;
         } else if (code.mid(i, 7) == QLatin1String("general")) {
             i += 6;
+        } else if (ch == QLatin1Char('y') || ch == QLatin1Char('d')) {
+            date = true;
+            last = ch;
+        } else if (ch == QLatin1Char('h') || ch == QLatin1Char('s')) {
+            time = true;
+            last = ch;
+        } else if (ch == QLatin1Char('m')) {
+            // Minutes after hours or before seconds, else months.
+            qsizetype j = i;
+            while (j < code.size() && code[j] == QLatin1Char('m'))
+                ++j;
+            qsizetype k = j;
+            while (k < code.size() && !code[k].isLetter())
+                ++k;
+            const bool minutes = last == QLatin1Char('h')
+                || (k < code.size() && code[k] == QLatin1Char('s'));
+            (minutes ? time : date) = true;
+            last = QLatin1Char('m');
+            i = j - 1;
         }
     }
     return date && time ? 2 : date ? 1 : time ? 3 : 0;
