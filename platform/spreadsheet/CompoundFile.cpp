@@ -91,7 +91,9 @@ CompoundFile::CompoundFile(const QByteArray &data) : data_(data)
         Entry entry;
         entry.type = static_cast<unsigned char>(e[0x42]);
         const int nameBytes = U16(e + 0x40);
-        const int chars = nameBytes >= 2 && nameBytes <= 64 ? nameBytes / 2 - 1 : 0;
+        if (nameBytes > 64 || nameBytes % 2 != 0)
+            Damaged();
+        const int chars = nameBytes >= 2 ? nameBytes / 2 - 1 : 0;
         for (int i = 0; i < chars; ++i)
             entry.name.append(QChar(U16(e + 2 * i)));
         entry.start = U32(e + 0x74);
@@ -100,7 +102,8 @@ CompoundFile::CompoundFile(const QByteArray &data) : data_(data)
             entry.size |= static_cast<std::uint64_t>(U32(e + 0x7C)) << 32;
         entries_.push_back(entry);
     }
-    if (entries_.empty() || entries_[0].type != 5)
+    if (entries_.empty() || entries_[0].type != 5
+        || entries_[0].name != QLatin1String("Root Entry"))
         Damaged();
 
     // Mini stream and its allocation table, needed only for small streams.
