@@ -105,14 +105,16 @@ const Cell &Sheet::At(int row, int column) const
     return cell ? *cell : kEmptyCell;
 }
 
-void Sheet::Set(int row, int column, Cell cell)
+bool Sheet::Set(int row, int column, Cell cell)
 {
     if (row < 0 || column < 0)
-        return;
+        return false;
     auto rit = rows_.end();
     if (rows_.empty() || rows_.back().row < row) {
+        const std::size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
         rows_.push_back(Row{row, {}});
         rit = rows_.end() - 1;
+        rit->cells.reserve(expected); // rows tend to be alike
     } else {
         rit = std::lower_bound(rows_.begin(), rows_.end(), row,
                                [](const Row &r, int value) { return r.row < value; });
@@ -120,20 +122,23 @@ void Sheet::Set(int row, int column, Cell cell)
             rit = rows_.insert(rit, Row{row, {}});
     }
     std::vector<Entry> &cells = rit->cells;
+    bool added = true;
     if (cells.empty() || cells.back().column < column) {
         cells.push_back(Entry{column, std::move(cell)});
-        ++cellCount_;
     } else {
         auto cit = std::lower_bound(cells.begin(), cells.end(), column,
                                     [](const Entry &e, int value) { return e.column < value; });
         if (cit != cells.end() && cit->column == column) {
             cit->cell = std::move(cell);
+            added = false;
         } else {
             cells.insert(cit, Entry{column, std::move(cell)});
-            ++cellCount_;
         }
     }
+    if (added)
+        ++cellCount_;
     ExtendUsedArea(row, column);
+    return added;
 }
 
 void Sheet::ExtendUsedArea(int lastRow, int lastColumn)

@@ -71,8 +71,9 @@ public:
 
     std::size_t CellCount() const { return cellCount_; }
 
-    // Building (readers and tests).
-    void Set(int row, int column, Cell cell);
+    // Building (readers and tests). True when the cell is new, false when it replaced one or
+    // the index is negative.
+    bool Set(int row, int column, Cell cell);
     // Widens the used area to at least (lastRow, lastColumn); -1 leaves that side unchanged.
     void ExtendUsedArea(int lastRow, int lastColumn);
 

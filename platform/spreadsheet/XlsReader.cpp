@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace spreadsheet::detail {
 
@@ -441,6 +442,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
 
     Workbook workbook(FileFormat::Xls);
     std::int64_t cells = 0;
+    std::unordered_map<const char *, QString> sharedTexts;
     for (unsigned int i = 0; i < sheetCount; ++i) {
         const SheetScan &scan = scans[i];
         if (scan.type != 0)
@@ -464,12 +466,22 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
                 if (freexl_get_cell_value(xl.handle, r, c, &value) != FREEXL_OK
                     || value.type == FREEXL_CELL_NULL)
                     continue;
-                Cell cell = CellFromFreeXl(value);
+                Cell cell;
+                if (value.type == FREEXL_CELL_SST_TEXT && value.value.text_value) {
+                    // Shared strings come back as pointers into one table: convert each once and
+                    // let the cells share the text.
+                    QString &shared = sharedTexts[value.value.text_value];
+                    if (shared.isNull())
+                        shared = QString::fromUtf8(value.value.text_value);
+                    cell.kind = CellKind::Text;
+                    cell.text = shared;
+                } else {
+                    cell = CellFromFreeXl(value);
+                }
                 if (cell.kind == CellKind::Empty)
                     continue;
-                if (++cells > limits.maxCells)
+                if (sheet.Set(static_cast<int>(r), c, std::move(cell)) && ++cells > limits.maxCells)
                     TooLarge();
-                sheet.Set(static_cast<int>(r), c, std::move(cell));
             }
         }
         sheet.ExtendUsedArea(static_cast<int>(rows) - 1, static_cast<int>(columns) - 1);
@@ -491,9 +503,8 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
                 cell.number = be.value ? 1 : 0;
                 cell.text = be.value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             }
-            if (!sheet.Find(be.row, be.column) && ++cells > limits.maxCells)
+            if (sheet.Set(be.row, be.column, std::move(cell)) && ++cells > limits.maxCells)
                 TooLarge();
-            sheet.Set(be.row, be.column, std::move(cell));
         }
         // Formula results are not decoded: such cells read as empty, marked as formulas.
         for (const auto &[row, column] : scan.formulas) {
@@ -501,9 +512,8 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
                 continue;
             Cell cell;
             cell.formula = true;
-            if (!sheet.Find(row, column) && ++cells > limits.maxCells)
+            if (sheet.Set(row, column, std::move(cell)) && ++cells > limits.maxCells)
                 TooLarge();
-            sheet.Set(row, column, std::move(cell));
         }
     }
     return workbook;

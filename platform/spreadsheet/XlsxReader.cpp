@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -22,7 +23,6 @@ namespace spreadsheet::detail {
 
 namespace {
 
-constexpr char kNsSeparator = '|';
 
 [[noreturn]] void Fail(ReadErrorKind kind, const QString &message)
 {
@@ -52,22 +52,25 @@ constexpr char kNsSeparator = '|';
          QStringLiteral("The file is damaged: a cell lies beyond the sheet's limits"));
 }
 
+// Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
 std::string_view LocalName(const XML_Char *name)
 {
-    std::string_view n(name);
-    const auto cut = n.rfind(kNsSeparator);
-    return cut == std::string_view::npos ? n : n.substr(cut + 1);
+    const char *colon = std::strchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-// Attribute by local name; namespaced selects r:id-style attributes over plain ones.
-const char *Attr(const XML_Char **atts, std::string_view local, bool namespaced = false)
+// Attribute by name; prefixed selects a prefixed attribute ("r:id") by its local name.
+const char *Attr(const XML_Char **atts, const char *name, bool prefixed = false)
 {
     for (int i = 0; atts[i]; i += 2) {
-        std::string_view n(atts[i]);
-        const auto cut = n.rfind(kNsSeparator);
-        const bool hasNs = cut != std::string_view::npos;
-        if (hasNs == namespaced && (hasNs ? n.substr(cut + 1) : n) == local)
+        const char *n = atts[i];
+        if (prefixed) {
+            const char *colon = std::strchr(n, ':');
+            if (colon && std::strcmp(colon + 1, name) == 0 && std::strncmp(n, "xmlns", 5) != 0)
+                return atts[i + 1];
+        } else if (std::strcmp(n, name) == 0) {
             return atts[i + 1];
+        }
     }
     return nullptr;
 }
@@ -110,6 +113,31 @@ bool ParseDouble(std::string_view text, double *value)
         text.remove_suffix(1);
     const auto r = std::from_chars(text.data(), text.data() + text.size(), *value);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*value);
+}
+
+// "B3" -> row 2, column 1, without allocating; false beyond XFD1048576 or for anything else.
+bool ParseAddress(const char *p, int *row, int *column)
+{
+    int c = 0;
+    int letters = 0;
+    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+        if (++letters > 3)
+            return false;
+        c = c * 26 + ((*p | 0x20) - 'a' + 1);
+    }
+    if (letters == 0 || c > kXlsxMaxColumns || *p < '1' || *p > '9')
+        return false;
+    long r = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        r = r * 10 + (*p - '0');
+        if (r > kXlsxMaxRows)
+            return false;
+    }
+    if (*p)
+        return false;
+    *row = static_cast<int>(r - 1);
+    *column = c - 1;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,7 +244,7 @@ private:
     public:
         explicit Parser(XmlHandler &handler) : handler_(handler)
         {
-            parser_ = XML_ParserCreateNS(nullptr, kNsSeparator);
+            parser_ = XML_ParserCreate(nullptr);
             if (!parser_)
                 throw std::bad_alloc();
             XML_SetUserData(parser_, this);
@@ -548,7 +576,7 @@ private:
         if (r) {
             int row = 0;
             int column = 0;
-            if (!ParseCellAddress(QString::fromUtf8(r), &row, &column))
+            if (!ParseAddress(r, &row, &column))
                 OutOfLimits();
             row_ = row;
             column_ = column;
@@ -559,7 +587,14 @@ private:
                 OutOfLimits();
         }
         const char *t = Attr(atts, "t");
-        type_ = t ? t : "n";
+        type_ = !t                                  ? Type::Number
+            : std::strcmp(t, "s") == 0              ? Type::Shared
+            : std::strcmp(t, "inlineStr") == 0      ? Type::Inline
+            : std::strcmp(t, "str") == 0            ? Type::FormulaText
+            : std::strcmp(t, "b") == 0              ? Type::Boolean
+            : std::strcmp(t, "e") == 0              ? Type::Error
+            : std::strcmp(t, "d") == 0              ? Type::Date
+                                                    : Type::Number;
         const char *s = Attr(atts, "s");
         long long style = 0;
         style_ = s && ParseInt(s, &style) && style >= 0 ? static_cast<std::size_t>(style) : 0;
@@ -575,7 +610,7 @@ private:
         inCell_ = false;
         Cell cell;
         cell.formula = formula_;
-        if (type_ == "s") {
+        if (type_ == Type::Shared) {
             long long index = 0;
             if (!value_.empty()) {
                 if (!ParseInt(value_, &index) || index < 0
@@ -584,25 +619,25 @@ private:
                 cell.kind = CellKind::Text;
                 cell.text = strings_[static_cast<std::size_t>(index)];
             }
-        } else if (type_ == "inlineStr") {
+        } else if (type_ == Type::Inline) {
             cell.kind = CellKind::Text;
             cell.text = DecodeText(inline_);
-        } else if (type_ == "str") {
+        } else if (type_ == Type::FormulaText) {
             cell.kind = CellKind::Text;
             cell.text = DecodeText(value_);
-        } else if (type_ == "b") {
+        } else if (type_ == Type::Boolean) {
             if (!value_.empty()) {
                 const bool on = value_ == "1" || value_ == "true";
                 cell.kind = CellKind::Boolean;
                 cell.number = on ? 1 : 0;
                 cell.text = on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             }
-        } else if (type_ == "e") {
+        } else if (type_ == Type::Error) {
             if (!value_.empty()) {
                 cell.kind = CellKind::Error;
                 cell.text = QString::fromUtf8(value_.data(), static_cast<qsizetype>(value_.size()));
             }
-        } else if (type_ == "d") {
+        } else if (type_ == Type::Date) {
             const QDateTime when = QDateTime::fromString(QString::fromUtf8(value_.c_str()), Qt::ISODate);
             if (when.isValid()) {
                 const QDate date = when.date();
@@ -638,9 +673,8 @@ private:
             sheet_.ExtendUsedArea(row_, column_); // a formatted blank cell is used, as in .xls
             return;
         }
-        if (!sheet_.Find(row_, column_) && ++cells_ > limits_.maxCells)
+        if (sheet_.Set(row_, column_, std::move(cell)) && ++cells_ > limits_.maxCells)
             TooLarge();
-        sheet_.Set(row_, column_, std::move(cell));
     }
 
     Sheet &sheet_;
@@ -658,7 +692,8 @@ private:
     bool inText_ = false;
     bool formula_ = false;
     int phonetic_ = 0;
-    std::string type_;
+    enum class Type { Number, Shared, Inline, FormulaText, Boolean, Error, Date };
+    Type type_ = Type::Number;
     std::size_t style_ = 0;
     std::string value_;
     std::string inline_;
