@@ -83,7 +83,7 @@ TEST_P(AutomationRoster, CallsOfTheImport)
     EXPECT_EQ(app->worksheets(1).Usedrange().Rows().count(), 1);
 
     const ExcelWorksheet sheet = app->worksheets(2);
-    EXPECT_EQ(sheet.Usedrange().Rows().count(), 8);
+    EXPECT_EQ(sheet.Usedrange().Rows().count(), 9);
     EXPECT_EQ(sheet.Cells(1, 1), QStringLiteral("学校标识码"));
     EXPECT_EQ(sheet.Cells(1, 2), QStringLiteral("姓名"));
     EXPECT_EQ(sheet.Cells(2, 2), QStringLiteral("张三"));
@@ -97,7 +97,9 @@ TEST_P(AutomationRoster, CallsOfTheImport)
     EXPECT_EQ(sheet.Cells(7, 1), QString());
     EXPECT_EQ(sheet.Cells(7, 2), QString());
     EXPECT_EQ(sheet.Cells(8, 2), QStringLiteral("赵六"));
-    EXPECT_EQ(sheet.Cells(9, 2), QString());
+    EXPECT_EQ(sheet.Cells(9, 1), QString());
+    EXPECT_EQ(sheet.Cells(9, 2), QStringLiteral("钱七"));
+    EXPECT_EQ(sheet.Cells(10, 2), QString());
     EXPECT_EQ(sheet.Cells(65536, 256), QString());
 
     app->WorkBooks.Close();
@@ -186,7 +188,7 @@ TEST_F(AutomationTest, OneInstancePerThread)
     }
     for (std::thread &t : threads)
         t.join();
-    const QString expected = QStringLiteral("张三|李四||王䶮| 欧阳娜娜 ||赵六|");
+    const QString expected = QStringLiteral("张三|李四||王䶮| 欧阳娜娜 ||赵六|钱七|");
     for (const QString &n : names)
         EXPECT_EQ(n, expected);
 }

@@ -51,7 +51,7 @@ TEST_P(ReaderRoster, TextConstantsOnly)
     ASSERT_EQ(reader.Sheets().Count(), 2);
     const Sheet &sheet = reader.Sheets()[1];
     EXPECT_EQ(sheet.Name(), QStringLiteral("学生基础信息"));
-    EXPECT_EQ(WorkbookReader::LastUsedRow(sheet), 7);
+    EXPECT_EQ(WorkbookReader::LastUsedRow(sheet), 8);
     EXPECT_EQ(WorkbookReader::LastUsedRow(reader.Sheets()[0]), 0);
 
     auto text = [&](int column, int row) { return WorkbookReader::StringCellText(sheet, column, row); };
