@@ -7,6 +7,8 @@
 #include <QTime>
 
 #include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -313,6 +315,42 @@ struct FreeXlHandle {
     }
 };
 
+// An anonymous in-memory file with the given bytes, reachable through /proc while it lives.
+class MemoryFile {
+public:
+    explicit MemoryFile(const QByteArray &data)
+    {
+        fd_ = memfd_create("workbook", MFD_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd_, data.constData() + done,
+                                      static_cast<std::size_t>(data.size() - done));
+            if (n <= 0)
+                return;
+            done += n;
+        }
+        path_ = "/proc/self/fd/" + QByteArray::number(fd_);
+        if (::access(path_.constData(), R_OK) != 0)
+            path_.clear();
+    }
+    ~MemoryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MemoryFile(const MemoryFile &) = delete;
+    MemoryFile &operator=(const MemoryFile &) = delete;
+
+    // Empty when the copy could not be made.
+    const QByteArray &Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
 Cell CellFromFreeXl(const FreeXL_CellValue &value)
 {
     Cell cell;
@@ -422,8 +460,13 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
         scans = ScanWorkbookStream(stream, limits);
     }
 
+    // The decoder opens a path; give it the checked bytes, not the file again, which may have
+    // changed since.
     FreeXlHandle xl;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &xl.handle);
+    MemoryFile copy(data);
+    const int opened = freexl_open(
+        copy.Path().isEmpty() ? QFile::encodeName(path).constData() : copy.Path().constData(),
+        &xl.handle);
     if (opened != FREEXL_OK || !xl.handle) {
         if (opened == FREEXL_OK)
             Fail(ReadErrorKind::Encrypted, QStringLiteral("File is encrypted. Password required."));
