@@ -1,0 +1,161 @@
+// Reading a 3,000-student, 72-column roster workbook: the model readers and the two facades as the
+// imports use them. The workbooks are written at start by tests/fixtures/make_fixtures.py
+// (python3-xlwt, python3-openpyxl). Figures: time per read and the process's peak resident size.
+
+#include "spreadsheet/Automation.h"
+#include "spreadsheet/Reader.h"
+#include "spreadsheet/Workbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+
+QString BenchFile(const char *name)
+{
+    return g_dir ? g_dir->filePath(QLatin1String(name)) : QString();
+}
+
+// Peak resident size in MB since the last reset.
+double PeakRssMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+bool Prepared(benchmark::State &state, const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
+        return false;
+    }
+    ResetPeakRss();
+    return true;
+}
+
+void ReportPeak(benchmark::State &state)
+{
+    state.counters["peak_rss_MB"] = PeakRssMb();
+}
+
+void BM_ReadModel(benchmark::State &state, const char *file)
+{
+    const QString path = BenchFile(file);
+    if (!Prepared(state, path))
+        return;
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        const spreadsheet::Workbook book = spreadsheet::ReadWorkbookFile(path);
+        cells = book.SheetAt(1).CellCount();
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+    ReportPeak(state);
+}
+BENCHMARK_CAPTURE(BM_ReadModel, xls, "bench_roster.xls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadModel, xlsx, "bench_roster.xlsx")->Unit(benchmark::kMillisecond);
+
+// The photo station's calls: open, find the sheet, count rows on A and B, read five columns.
+void BM_AutomationImport(benchmark::State &state, const char *file)
+{
+    const QString path = BenchFile(file);
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state) {
+        auto app = spreadsheet::ExcelApplication::Create(QStringLiteral("Excel.Application"));
+        app->WorkBooks.Open(path);
+        int index = 1;
+        for (int i = 1; i <= app->worksheets.count(); ++i) {
+            if (app->worksheets(i).name() == QStringLiteral("学生基础信息"))
+                index = i;
+        }
+        const spreadsheet::ExcelWorksheet sheet = app->worksheets(index);
+        const int total = sheet.Usedrange().Rows().count();
+        int last = total + 1;
+        for (int r = 2; r <= total; ++r) {
+            if (sheet.Cells(r, 2).isEmpty() && sheet.Cells(r, 1).isEmpty()) {
+                last = r;
+                break;
+            }
+        }
+        std::size_t chars = 0;
+        for (int r = 2; r <= last; ++r) {
+            for (int c : {1, 2, 3, 13, 16})
+                chars += static_cast<std::size_t>(sheet.Cells(r, c).size());
+        }
+        benchmark::DoNotOptimize(chars);
+        app->WorkBooks.Close();
+        app->quit();
+    }
+    ReportPeak(state);
+}
+BENCHMARK_CAPTURE(BM_AutomationImport, xls, "bench_roster.xls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AutomationImport, xlsx, "bench_roster.xlsx")->Unit(benchmark::kMillisecond);
+
+// The sheet printer's calls: read, second sheet, 69 cell texts per row with column I filled.
+void BM_ReaderImport(benchmark::State &state, const char *file)
+{
+    const QString path = BenchFile(file);
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state) {
+        spreadsheet::WorkbookReader reader;
+        reader.Filename = path;
+        reader.ReadWorkbook();
+        const spreadsheet::Sheet &sheet = reader.Sheets()[1];
+        const int last = spreadsheet::WorkbookReader::LastUsedRow(sheet);
+        std::size_t chars = 0;
+        for (int r = 1; r <= last; ++r) {
+            if (spreadsheet::WorkbookReader::StringCellText(sheet, 8, r).trimmed().isEmpty())
+                continue;
+            for (int c = 1; c < 72; ++c)
+                chars += static_cast<std::size_t>(
+                    spreadsheet::WorkbookReader::StringCellText(sheet, c, r).size());
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+    ReportPeak(state);
+}
+BENCHMARK_CAPTURE(BM_ReaderImport, xls, "bench_roster.xls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderImport, xlsx, "bench_roster.xlsx")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(
+        QStringLiteral("../tests/fixtures/make_fixtures.py"));
+    const std::string command = "/usr/bin/python3 '" + QDir::cleanPath(script).toStdString()
+        + "' --bench '" + dir->path().toStdString() + "'";
+    if (dir->isValid() && std::system(command.c_str()) == 0)
+        g_dir = dir.get();
+    else
+        std::fprintf(stderr, "could not write the benchmark workbooks: %s\n", command.c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

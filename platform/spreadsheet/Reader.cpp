@@ -1,0 +1,51 @@
+#include "Reader.h"
+
+#include "vcl/Exception.h"
+
+namespace spreadsheet {
+
+WorkbookReader::WorkbookReader() : sheets_(&book_)
+{
+    SetPlaceholder();
+}
+
+void WorkbookReader::SetPlaceholder()
+{
+    book_ = Workbook(FileFormat::Xls);
+    book_.AddSheet(QStringLiteral("Sheet1"));
+}
+
+void WorkbookReader::ReadWorkbook()
+{
+    try {
+        book_ = ReadWorkbookFile(Filename,
+                                 IsOpenXmlFileName(Filename) ? FormatHint::Xlsx : FormatHint::Xls);
+    } catch (const WorkbookError &e) {
+        SetPlaceholder();
+        if (e.Kind() == ReadErrorKind::Encrypted)
+            throw vcl::Exception(QStringLiteral("File is encrypted. Password required."));
+        throw vcl::Exception(e.Message());
+    }
+}
+
+const Sheet &WorkbookReader::SheetList::operator[](int index) const
+{
+    if (index < 0 || index >= book_->SheetCount())
+        throw vcl::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return book_->SheetAt(index);
+}
+
+int WorkbookReader::LastUsedRow(const Sheet &sheet)
+{
+    return sheet.LastRow() < 0 ? 0 : sheet.LastRow();
+}
+
+QString WorkbookReader::StringCellText(const Sheet &sheet, int column, int row)
+{
+    const Cell *cell = sheet.Find(row, column);
+    if (!cell || cell->kind != CellKind::Text || cell->formula)
+        return QString();
+    return cell->text;
+}
+
+} // namespace spreadsheet

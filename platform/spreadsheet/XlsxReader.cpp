@@ -1,0 +1,860 @@
+#include "XlsxReader.h"
+
+#include "CompoundFile.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QTime>
+
+#include <expat.h>
+#include <zip.h>
+
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace spreadsheet::detail {
+
+namespace {
+
+
+[[noreturn]] void Fail(ReadErrorKind kind, const QString &message)
+{
+    throw WorkbookError(kind, message);
+}
+
+[[noreturn]] void Damaged(const QString &part = QString())
+{
+    Fail(ReadErrorKind::ReadError,
+         part.isEmpty() ? QStringLiteral("The file is damaged or truncated")
+                        : QStringLiteral("The file is damaged or truncated (%1)").arg(part));
+}
+
+[[noreturn]] void NotAWorkbook()
+{
+    Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("The file is not an Excel workbook"));
+}
+
+[[noreturn]] void TooLarge()
+{
+    Fail(ReadErrorKind::TooLarge, QStringLiteral("The workbook is too large to be read"));
+}
+
+[[noreturn]] void OutOfLimits()
+{
+    Fail(ReadErrorKind::ReadError,
+         QStringLiteral("The file is damaged: a cell lies beyond the sheet's limits"));
+}
+
+// Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
+std::string_view LocalName(const XML_Char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+// Attribute by name; prefixed selects a prefixed attribute ("r:id") by its local name.
+const char *Attr(const XML_Char **atts, const char *name, bool prefixed = false)
+{
+    for (int i = 0; atts[i]; i += 2) {
+        const char *n = atts[i];
+        if (prefixed) {
+            const char *colon = std::strchr(n, ':');
+            if (colon && std::strcmp(colon + 1, name) == 0 && std::strncmp(n, "xmlns", 5) != 0)
+                return atts[i + 1];
+        } else if (std::strcmp(n, name) == 0) {
+            return atts[i + 1];
+        }
+    }
+    return nullptr;
+}
+
+// Text of <t> elements: "_xHHHH_" stands for the character HHHH.
+QString DecodeText(const std::string &utf8)
+{
+    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x')
+            && s[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out.append(QChar(static_cast<char16_t>(code)));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(s[i]);
+    }
+    return out;
+}
+
+bool ParseInt(std::string_view text, long long *value)
+{
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double *value)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '+'))
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*value);
+}
+
+// "B3" -> row 2, column 1, without allocating; false beyond XFD1048576 or for anything else.
+bool ParseAddress(const char *p, int *row, int *column)
+{
+    int c = 0;
+    int letters = 0;
+    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+        if (++letters > 3)
+            return false;
+        c = c * 26 + ((*p | 0x20) - 'a' + 1);
+    }
+    if (letters == 0 || c > kXlsxMaxColumns || *p < '1' || *p > '9')
+        return false;
+    long r = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        r = r * 10 + (*p - '0');
+        if (r > kXlsxMaxRows)
+            return false;
+    }
+    if (*p)
+        return false;
+    *row = static_cast<int>(r - 1);
+    *column = c - 1;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zip package and streamed XML parts
+
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void Start(std::string_view name, const XML_Char **atts) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Text(const char *s, int len) { (void)s, (void)len; }
+};
+
+class Package {
+public:
+    Package(const QString &path, const ReadLimits &limits) : limits_(limits)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fail(ReadErrorKind::NotAWorkbook,
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        }
+        if (file.size() > limits.maxFileBytes)
+            TooLarge();
+        const QByteArray head = file.read(8);
+        if (CompoundFile::HasSignature(head)) {
+            // An encrypted package is a compound document; so is an .xls under another name.
+            file.seek(0);
+            const QByteArray data = file.readAll();
+            const CompoundFile compound(data);
+            if (compound.HasStream(QStringLiteral("EncryptionInfo"))
+                || compound.HasStream(QStringLiteral("EncryptedPackage"))) {
+                Fail(ReadErrorKind::Encrypted,
+                     QStringLiteral("File is encrypted. Password required."));
+            }
+            NotAWorkbook();
+        }
+        file.close();
+        int error = 0;
+        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!zip_) {
+            if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN)
+                Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("Cannot open file \"%1\"").arg(path));
+            if (error == ZIP_ER_NOZIP && !head.startsWith("PK"))
+                NotAWorkbook();
+            Damaged();
+        }
+    }
+    ~Package()
+    {
+        if (zip_)
+            zip_discard(zip_);
+    }
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    bool Has(const QString &name) const { return Locate(name) >= 0; }
+
+    // Streams one part through the handler; false when the part does not exist.
+    bool Parse(const QString &name, XmlHandler &handler)
+    {
+        const zip_int64_t index = Locate(name);
+        if (index < 0)
+            return false;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0
+            && (st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
+            TooLarge();
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
+            zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
+        if (!file) {
+            const int code = zip_error_code_zip(zip_get_error(zip_));
+            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+                Fail(ReadErrorKind::Encrypted, QStringLiteral("File is encrypted. Password required."));
+            Damaged(name);
+        }
+
+        Parser parser(handler);
+        std::unique_ptr<char[]> buffer(new char[1 << 16]);
+        std::int64_t entryBytes = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buffer.get(), 1 << 16);
+            if (n < 0)
+                Damaged(name);
+            entryBytes += n;
+            totalBytes_ += n;
+            if (entryBytes > limits_.maxEntryBytes || totalBytes_ > limits_.maxTotalBytes)
+                TooLarge();
+            parser.Feed(buffer.get(), static_cast<int>(n), n == 0, name);
+            if (n == 0)
+                break;
+        }
+        return true;
+    }
+
+private:
+    zip_int64_t Locate(const QString &name) const
+    {
+        return zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    }
+
+    class Parser {
+    public:
+        explicit Parser(XmlHandler &handler) : handler_(handler)
+        {
+            parser_ = XML_ParserCreate(nullptr);
+            if (!parser_)
+                throw std::bad_alloc();
+            XML_SetUserData(parser_, this);
+            XML_SetElementHandler(parser_, &Parser::OnStart, &Parser::OnEnd);
+            XML_SetCharacterDataHandler(parser_, &Parser::OnText);
+            XML_SetStartDoctypeDeclHandler(parser_, &Parser::OnDoctype);
+            XML_SetEntityDeclHandler(parser_, &Parser::OnEntity);
+        }
+        ~Parser() { XML_ParserFree(parser_); }
+        Parser(const Parser &) = delete;
+        Parser &operator=(const Parser &) = delete;
+
+        void Feed(const char *data, int len, bool final, const QString &part)
+        {
+            if (XML_Parse(parser_, data, len, final ? 1 : 0) != XML_STATUS_OK) {
+                if (error_)
+                    std::rethrow_exception(error_);
+                Damaged(part);
+            }
+        }
+
+    private:
+        template <typename F> static void Guard(void *self, F &&f)
+        {
+            auto *p = static_cast<Parser *>(self);
+            if (p->error_)
+                return;
+            try {
+                f(p);
+            } catch (...) {
+                p->error_ = std::current_exception();
+                XML_StopParser(p->parser_, XML_FALSE);
+            }
+        }
+        static void OnStart(void *self, const XML_Char *name, const XML_Char **atts)
+        {
+            Guard(self, [&](Parser *p) { p->handler_.Start(LocalName(name), atts); });
+        }
+        static void OnEnd(void *self, const XML_Char *name)
+        {
+            Guard(self, [&](Parser *p) { p->handler_.End(LocalName(name)); });
+        }
+        static void OnText(void *self, const XML_Char *s, int len)
+        {
+            Guard(self, [&](Parser *p) { p->handler_.Text(s, len); });
+        }
+        static void OnDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int)
+        {
+            Guard(self, [](Parser *) { Damaged(QStringLiteral("document type declaration")); });
+        }
+        static void OnEntity(void *self, const XML_Char *, int, const XML_Char *, int,
+                             const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
+        {
+            Guard(self, [](Parser *) { Damaged(QStringLiteral("entity declaration")); });
+        }
+
+        XmlHandler &handler_;
+        XML_Parser parser_ = nullptr;
+        std::exception_ptr error_;
+    };
+
+    const ReadLimits &limits_;
+    zip_t *zip_ = nullptr;
+    std::int64_t totalBytes_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parts
+
+QString FolderOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString ResolveTarget(const QString &folder, const QString &target)
+{
+    QString joined = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folder + target;
+    QStringList out;
+    for (const QString &segment : joined.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out.append(segment);
+    }
+    return out.join(QLatin1Char('/'));
+}
+
+QString RelsPathOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1)
+        + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString type;
+    QString target;
+};
+
+class RelsHandler : public XmlHandler {
+public:
+    explicit RelsHandler(QString folder) : folder_(std::move(folder)) {}
+    void Start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name != "Relationship")
+            return;
+        const char *id = Attr(atts, "Id");
+        const char *type = Attr(atts, "Type");
+        const char *target = Attr(atts, "Target");
+        const char *mode = Attr(atts, "TargetMode");
+        if (!id || !target || (mode && std::string_view(mode) == "External"))
+            return;
+        rels.insert(QString::fromUtf8(id),
+                    Relationship{QString::fromUtf8(type ? type : ""),
+                                 ResolveTarget(folder_, QString::fromUtf8(target))});
+    }
+    void End(std::string_view) override {}
+
+    QString TargetOfType(QLatin1String typeSuffix) const
+    {
+        for (const Relationship &r : rels) {
+            if (r.type.endsWith(typeSuffix))
+                return r.target;
+        }
+        return QString();
+    }
+
+    QHash<QString, Relationship> rels;
+
+private:
+    QString folder_;
+};
+
+class WorkbookHandler : public XmlHandler {
+public:
+    struct SheetRef {
+        QString name;
+        QString relId;
+    };
+    void Start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name == "sheet") {
+            const char *sheetName = Attr(atts, "name");
+            const char *id = Attr(atts, "id", true);
+            if (!sheetName || !id)
+                Damaged(QStringLiteral("workbook"));
+            sheets.push_back({QString::fromUtf8(sheetName), QString::fromUtf8(id)});
+        } else if (name == "workbookPr") {
+            const char *v = Attr(atts, "date1904");
+            date1904 = v && (std::string_view(v) == "1" || std::string_view(v) == "true");
+        }
+    }
+    void End(std::string_view) override {}
+
+    std::vector<SheetRef> sheets;
+    bool date1904 = false;
+};
+
+class SharedStringsHandler : public XmlHandler {
+public:
+    void Start(std::string_view name, const XML_Char **) override
+    {
+        if (name == "si") {
+            text_.clear();
+            inItem_ = true;
+        } else if (name == "rPh") {
+            ++phonetic_;
+        } else if (name == "t") {
+            inText_ = inItem_ && phonetic_ == 0;
+        }
+    }
+    void End(std::string_view name) override
+    {
+        if (name == "si") {
+            strings.push_back(DecodeText(text_));
+            inItem_ = false;
+        } else if (name == "rPh") {
+            --phonetic_;
+        } else if (name == "t") {
+            inText_ = false;
+        }
+    }
+    void Text(const char *s, int len) override
+    {
+        if (inText_)
+            text_.append(s, static_cast<std::size_t>(len));
+    }
+
+    std::vector<QString> strings;
+
+private:
+    std::string text_;
+    bool inItem_ = false;
+    bool inText_ = false;
+    int phonetic_ = 0;
+};
+
+class StylesHandler : public XmlHandler {
+public:
+    void Start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name == "numFmt") {
+            const char *id = Attr(atts, "numFmtId");
+            const char *code = Attr(atts, "formatCode");
+            long long n = 0;
+            if (id && code && ParseInt(id, &n))
+                formats_.insert(static_cast<int>(n), QString::fromUtf8(code));
+        } else if (name == "cellXfs") {
+            inCellXfs_ = true;
+        } else if (name == "xf" && inCellXfs_) {
+            const char *id = Attr(atts, "numFmtId");
+            long long n = 0;
+            xfFormats_.push_back(id && ParseInt(id, &n) ? static_cast<int>(n) : 0);
+        }
+    }
+    void End(std::string_view name) override
+    {
+        if (name == "cellXfs")
+            inCellXfs_ = false;
+    }
+
+    // Date class of each cell format (index = the cell's s attribute).
+    std::vector<int> DateClasses() const
+    {
+        std::vector<int> classes;
+        classes.reserve(xfFormats_.size());
+        for (int id : xfFormats_)
+            classes.push_back(DateFormatClass(id, formats_.value(id)));
+        return classes;
+    }
+
+private:
+    QHash<int, QString> formats_;
+    std::vector<int> xfFormats_;
+    bool inCellXfs_ = false;
+};
+
+class SheetHandler : public XmlHandler {
+public:
+    SheetHandler(Sheet &sheet, const std::vector<QString> &strings,
+                 const std::vector<int> &dateClasses, bool date1904, std::int64_t &cells,
+                 const ReadLimits &limits)
+        : sheet_(sheet), strings_(strings), dateClasses_(dateClasses), date1904_(date1904),
+          cells_(cells), limits_(limits)
+    {
+    }
+
+    void Start(std::string_view name, const XML_Char **atts) override
+    {
+        if (inCell_) {
+            if (name == "v") {
+                inValue_ = true;
+            } else if (name == "f") {
+                formula_ = true;
+            } else if (name == "is") {
+                inInline_ = true;
+            } else if (name == "rPh") {
+                ++phonetic_;
+            } else if (name == "t" && inInline_) {
+                inText_ = phonetic_ == 0;
+            }
+            return;
+        }
+        if (name == "c") {
+            StartCell(atts);
+        } else if (name == "row") {
+            const char *r = Attr(atts, "r");
+            long long n = 0;
+            if (r) {
+                if (!ParseInt(r, &n) || n < 1)
+                    Damaged(QStringLiteral("row number"));
+                if (n > kXlsxMaxRows)
+                    OutOfLimits();
+                row_ = static_cast<int>(n - 1);
+            } else {
+                ++row_;
+                if (row_ >= kXlsxMaxRows)
+                    OutOfLimits();
+            }
+            column_ = -1;
+        } else if (name == "dimension") {
+            const char *ref = Attr(atts, "ref");
+            if (ref) {
+                const QString s = QString::fromUtf8(ref);
+                const QString last = s.mid(s.indexOf(QLatin1Char(':')) + 1);
+                int r = 0;
+                int c = 0;
+                if (!ParseCellAddress(last, &r, &c))
+                    OutOfLimits();
+                sheet_.ExtendUsedArea(r, c);
+            }
+        }
+    }
+
+    void End(std::string_view name) override
+    {
+        if (!inCell_)
+            return;
+        if (name == "c") {
+            EndCell();
+        } else if (name == "v") {
+            inValue_ = false;
+        } else if (name == "is") {
+            inInline_ = false;
+        } else if (name == "rPh") {
+            --phonetic_;
+        } else if (name == "t") {
+            inText_ = false;
+        }
+    }
+
+    void Text(const char *s, int len) override
+    {
+        if (inValue_)
+            value_.append(s, static_cast<std::size_t>(len));
+        else if (inText_)
+            inline_.append(s, static_cast<std::size_t>(len));
+    }
+
+private:
+    void StartCell(const XML_Char **atts)
+    {
+        const char *r = Attr(atts, "r");
+        if (r) {
+            int row = 0;
+            int column = 0;
+            if (!ParseAddress(r, &row, &column))
+                OutOfLimits();
+            row_ = row;
+            column_ = column;
+        } else {
+            if (row_ < 0)
+                row_ = 0;
+            if (++column_ >= kXlsxMaxColumns)
+                OutOfLimits();
+        }
+        const char *t = Attr(atts, "t");
+        type_ = !t                                  ? Type::Number
+            : std::strcmp(t, "s") == 0              ? Type::Shared
+            : std::strcmp(t, "inlineStr") == 0      ? Type::Inline
+            : std::strcmp(t, "str") == 0            ? Type::FormulaText
+            : std::strcmp(t, "b") == 0              ? Type::Boolean
+            : std::strcmp(t, "e") == 0              ? Type::Error
+            : std::strcmp(t, "d") == 0              ? Type::Date
+                                                    : Type::Number;
+        const char *s = Attr(atts, "s");
+        long long style = 0;
+        style_ = s && ParseInt(s, &style) && style >= 0 ? static_cast<std::size_t>(style) : 0;
+        inCell_ = true;
+        formula_ = inValue_ = inInline_ = inText_ = false;
+        phonetic_ = 0;
+        value_.clear();
+        inline_.clear();
+    }
+
+    void EndCell()
+    {
+        inCell_ = false;
+        Cell cell;
+        cell.formula = formula_;
+        if (type_ == Type::Shared) {
+            long long index = 0;
+            if (!value_.empty()) {
+                if (!ParseInt(value_, &index) || index < 0
+                    || index >= static_cast<long long>(strings_.size()))
+                    Damaged(QStringLiteral("shared string index"));
+                cell.kind = CellKind::Text;
+                cell.text = strings_[static_cast<std::size_t>(index)];
+            }
+        } else if (type_ == Type::Inline) {
+            cell.kind = CellKind::Text;
+            cell.text = DecodeText(inline_);
+        } else if (type_ == Type::FormulaText) {
+            cell.kind = CellKind::Text;
+            cell.text = DecodeText(value_);
+        } else if (type_ == Type::Boolean) {
+            if (!value_.empty()) {
+                const bool on = value_ == "1" || value_ == "true";
+                cell.kind = CellKind::Boolean;
+                cell.number = on ? 1 : 0;
+                cell.text = on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            }
+        } else if (type_ == Type::Error) {
+            if (!value_.empty()) {
+                cell.kind = CellKind::Error;
+                cell.text = QString::fromUtf8(value_.data(), static_cast<qsizetype>(value_.size()));
+            }
+        } else if (type_ == Type::Date) {
+            const QDateTime when = QDateTime::fromString(QString::fromUtf8(value_.c_str()), Qt::ISODate);
+            if (when.isValid()) {
+                const QDate date = when.date();
+                double serial = static_cast<double>(QDate(1899, 12, 30).daysTo(date));
+                if (serial < 61)
+                    serial -= 1;
+                serial += when.time().msecsSinceStartOfDay() / 86400000.0;
+                const int cls = when.time().msecsSinceStartOfDay() ? 2 : 1;
+                cell.text = SerialToDateText(serial, cls);
+                if (!cell.text.isEmpty()) {
+                    cell.kind = CellKind::Date;
+                    cell.number = serial;
+                }
+            }
+        } else if (!value_.empty()) {
+            double number = 0;
+            if (!ParseDouble(value_, &number))
+                Damaged(QStringLiteral("number"));
+            cell.kind = CellKind::Number;
+            cell.number = number;
+            const int cls = style_ < dateClasses_.size() ? dateClasses_[style_] : 0;
+            if (cls) {
+                const double serial = date1904_ ? number + 1462 : number;
+                const QString text = SerialToDateText(serial, cls);
+                if (!text.isEmpty()) {
+                    cell.kind = CellKind::Date;
+                    cell.number = serial;
+                    cell.text = text;
+                }
+            }
+        }
+        if (cell.kind == CellKind::Empty && !cell.formula) {
+            sheet_.ExtendUsedArea(row_, column_); // a formatted blank cell is used, as in .xls
+            return;
+        }
+        if (sheet_.Set(row_, column_, std::move(cell)) && ++cells_ > limits_.maxCells)
+            TooLarge();
+    }
+
+    Sheet &sheet_;
+    const std::vector<QString> &strings_;
+    const std::vector<int> &dateClasses_;
+    bool date1904_;
+    std::int64_t &cells_;
+    const ReadLimits &limits_;
+
+    int row_ = -1;
+    int column_ = -1;
+    bool inCell_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    bool inText_ = false;
+    bool formula_ = false;
+    int phonetic_ = 0;
+    enum class Type { Number, Shared, Inline, FormulaText, Boolean, Error, Date };
+    Type type_ = Type::Number;
+    std::size_t style_ = 0;
+    std::string value_;
+    std::string inline_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int DateFormatClass(int builtinId, const QString &formatCode)
+{
+    if ((builtinId >= 14 && builtinId <= 17) || (builtinId >= 27 && builtinId <= 31)
+        || builtinId == 36 || (builtinId >= 50 && builtinId <= 54) || builtinId == 57
+        || builtinId == 58)
+        return 1;
+    if (builtinId == 22)
+        return 2;
+    if ((builtinId >= 18 && builtinId <= 21) || (builtinId >= 32 && builtinId <= 35)
+        || (builtinId >= 45 && builtinId <= 47) || builtinId == 55 || builtinId == 56)
+        return 3;
+    if (builtinId < 164 || formatCode.isEmpty())
+        return 0;
+
+    // Custom code: look at the first section with quoted text, escapes and colours removed.
+    bool date = false;
+    bool time = false;
+    QChar last; // the last date or time letter seen
+    const QString code = formatCode.toLower();
+    auto isToken = [](QChar c) {
+        return c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')
+            || c == QLatin1Char('h') || c == QLatin1Char('s');
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == QLatin1Char(';'))
+            break;
+        if (ch == QLatin1Char('"')) {
+            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0)
+                break;
+            const QString inside = code.mid(i + 1, end - i - 1);
+            if (!inside.isEmpty() && isToken(inside[0])
+                && inside.count(inside[0]) == inside.size() && inside[0] != QLatin1Char('y')
+                && inside[0] != QLatin1Char('d')) {
+                time = true; // elapsed time: [h], [mm], [ss]
+                last = inside[0];
+            }
+            i = end;
+        } else if (code.mid(i, 5) == QLatin1String("am/pm")) {
+            time = true;
+            i += 4;
+        } else if (code.mid(i, 3) == QLatin1String("a/p")) {
+            time = true;
+            i += 2;
+        } else if (code.mid(i, 7) == QLatin1String("general")) {
+            i += 6;
+        } else if (ch == QLatin1Char('y') || ch == QLatin1Char('d')) {
+            date = true;
+            last = ch;
+        } else if (ch == QLatin1Char('h') || ch == QLatin1Char('s')) {
+            time = true;
+            last = ch;
+        } else if (ch == QLatin1Char('m')) {
+            // Minutes after hours or before seconds, else months.
+            qsizetype j = i;
+            while (j < code.size() && code[j] == QLatin1Char('m'))
+                ++j;
+            qsizetype k = j;
+            while (k < code.size() && !code[k].isLetter())
+                ++k;
+            const bool minutes = last == QLatin1Char('h')
+                || (k < code.size() && code[k] == QLatin1Char('s'));
+            (minutes ? time : date) = true;
+            last = QLatin1Char('m');
+            i = j - 1;
+        }
+    }
+    return date && time ? 2 : date ? 1 : time ? 3 : 0;
+}
+
+QString SerialToDateText(double serial, int dateClass)
+{
+    if (!(serial >= 0) || serial >= 2958466.0 || dateClass < 1 || dateClass > 3)
+        return QString();
+    double whole = std::floor(serial);
+    long long seconds = std::llround((serial - whole) * 86400.0);
+    if (seconds >= 86400) {
+        whole += 1;
+        seconds -= 86400;
+    }
+    const auto days = static_cast<qint64>(whole);
+    QString dateText;
+    if (days == 60)
+        dateText = QStringLiteral("1900-02-29");
+    else if (days < 60)
+        dateText = QDate(1899, 12, 31).addDays(days).toString(Qt::ISODate);
+    else
+        dateText = QDate(1899, 12, 30).addDays(days).toString(Qt::ISODate);
+    const QString timeText =
+        QTime(0, 0).addSecs(static_cast<int>(seconds)).toString(QStringLiteral("HH:mm:ss"));
+    if (dateClass == 1)
+        return dateText;
+    if (dateClass == 3)
+        return timeText;
+    return dateText + QLatin1Char(' ') + timeText;
+}
+
+Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
+{
+    Package package(path, limits);
+
+    QString workbookPart;
+    {
+        RelsHandler rootRels{QString()};
+        if (package.Parse(QStringLiteral("_rels/.rels"), rootRels))
+            workbookPart = rootRels.TargetOfType(QLatin1String("/officeDocument"));
+    }
+    if (workbookPart.isEmpty())
+        workbookPart = QStringLiteral("xl/workbook.xml");
+
+    WorkbookHandler book;
+    if (!package.Parse(workbookPart, book))
+        NotAWorkbook();
+    RelsHandler rels(FolderOf(workbookPart));
+    if (!package.Parse(RelsPathOf(workbookPart), rels))
+        Damaged(QStringLiteral("workbook relationships"));
+    if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
+        TooLarge();
+
+    SharedStringsHandler strings;
+    const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
+    if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
+        Damaged(QStringLiteral("shared strings"));
+
+    StylesHandler styles;
+    const QString stylesPart = rels.TargetOfType(QLatin1String("/styles"));
+    if (!stylesPart.isEmpty())
+        package.Parse(stylesPart, styles);
+    const std::vector<int> dateClasses = styles.DateClasses();
+
+    Workbook workbook(FileFormat::Xlsx);
+    std::int64_t cells = 0;
+    for (const WorkbookHandler::SheetRef &ref : book.sheets) {
+        auto it = rels.rels.constFind(ref.relId);
+        if (it == rels.rels.constEnd())
+            Damaged(QStringLiteral("sheet %1").arg(ref.name));
+        if (!it->type.endsWith(QLatin1String("/worksheet")))
+            continue; // chart, dialog and macro sheets are no worksheets
+        Sheet &sheet = workbook.AddSheet(ref.name);
+        SheetHandler handler(sheet, strings.strings, dateClasses, book.date1904, cells, limits);
+        if (!package.Parse(it->target, handler))
+            Damaged(QStringLiteral("sheet %1").arg(ref.name));
+    }
+    return workbook;
+}
+
+} // namespace spreadsheet::detail

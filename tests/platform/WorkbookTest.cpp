@@ -1,0 +1,328 @@
+#include "spreadsheet/Automation.h"
+#include "spreadsheet/Reader.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/XlsxReader.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace spreadsheet;
+using testsupport::Fixture;
+
+namespace {
+
+ReadErrorKind KindOfFailure(const QString &path, FormatHint hint = FormatHint::ByContent,
+                            const ReadLimits &limits = ReadLimits())
+{
+    try {
+        ReadWorkbookFile(path, hint, limits);
+    } catch (const WorkbookError &e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+        return e.Kind();
+    }
+    ADD_FAILURE() << "no error for " << path.toStdString();
+    return ReadErrorKind::ReadError;
+}
+
+} // namespace
+
+TEST(WorkbookAddress, ColumnLettersAndIndexes)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "A"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {71, "BT"},
+        {255, "IV"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+    for (const auto &[index, letters] : cases) {
+        EXPECT_EQ(ColumnLetters(index), QLatin1String(letters)) << index;
+        EXPECT_EQ(ColumnIndex(QLatin1String(letters)), index) << letters;
+    }
+    EXPECT_EQ(ColumnIndex(QStringLiteral("bt")), 71);
+    EXPECT_EQ(ColumnLetters(-1), QString());
+    for (const char *bad : {"", "XFE", "AAAA", "A1", "-", "Ä"})
+        EXPECT_EQ(ColumnIndex(QString::fromUtf8(bad)), -1) << bad;
+}
+
+TEST(WorkbookAddress, CellAddresses)
+{
+    EXPECT_EQ(CellAddress(0, 0), QStringLiteral("A1"));
+    EXPECT_EQ(CellAddress(2999, 71), QStringLiteral("BT3000"));
+    const std::tuple<const char *, int, int> good[] = {
+        {"A1", 0, 0}, {"$B$3", 2, 1}, {"bt12", 11, 71}, {"XFD1048576", 1048575, 16383}};
+    for (const auto &[text, row, column] : good) {
+        int r = -1;
+        int c = -1;
+        ASSERT_TRUE(ParseCellAddress(QLatin1String(text), &r, &c)) << text;
+        EXPECT_EQ(r, row) << text;
+        EXPECT_EQ(c, column) << text;
+    }
+    for (const char *bad : {"", "A", "1", "A0", "A01", "XFE1", "A1048577", "1A", "A1:B2", "A-1"}) {
+        int r = 0;
+        int c = 0;
+        EXPECT_FALSE(ParseCellAddress(QLatin1String(bad), &r, &c)) << bad;
+    }
+}
+
+TEST(WorkbookSheet, SparseCellsInAnyOrder)
+{
+    Sheet sheet(QStringLiteral("s"));
+    EXPECT_EQ(sheet.LastRow(), -1);
+    EXPECT_EQ(sheet.LastColumn(), -1);
+    auto text = [](const char *t) {
+        Cell cell;
+        cell.kind = CellKind::Text;
+        cell.text = QString::fromUtf8(t);
+        return cell;
+    };
+    sheet.Set(5, 3, text("d6"));
+    sheet.Set(1048575, 16383, text("corner"));
+    sheet.Set(5, 1, text("b6"));
+    sheet.Set(0, 0, text("a1"));
+    sheet.Set(5, 3, text("D6"));
+    EXPECT_EQ(sheet.CellCount(), 4u);
+    EXPECT_EQ(sheet.At(5, 3).text, QStringLiteral("D6"));
+    EXPECT_EQ(sheet.At(5, 1).text, QStringLiteral("b6"));
+    EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("a1"));
+    EXPECT_EQ(sheet.At(1048575, 16383).text, QStringLiteral("corner"));
+    EXPECT_EQ(sheet.Find(5, 2), nullptr);
+    EXPECT_EQ(sheet.Find(4, 3), nullptr);
+    EXPECT_EQ(sheet.At(7, 7).kind, CellKind::Empty);
+    EXPECT_EQ(sheet.LastRow(), 1048575);
+    EXPECT_EQ(sheet.LastColumn(), 16383);
+    sheet.Set(-1, 0, text("ignored"));
+    EXPECT_EQ(sheet.CellCount(), 4u);
+}
+
+// The same workbook saved by the two writers reads the same in both formats.
+class BothFormats : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BothFormats, ReadTheSame)
+{
+    const QString stem = QString::fromLatin1(GetParam());
+    const Workbook xls = ReadWorkbookFile(Fixture(stem + QStringLiteral(".xls")));
+    const Workbook xlsx = ReadWorkbookFile(Fixture(stem + QStringLiteral(".xlsx")));
+    EXPECT_EQ(xls.Format(), FileFormat::Xls);
+    EXPECT_EQ(xlsx.Format(), FileFormat::Xlsx);
+    ASSERT_EQ(xls.SheetCount(), xlsx.SheetCount());
+    for (int s = 0; s < xls.SheetCount(); ++s) {
+        const Sheet &a = xls.SheetAt(s);
+        const Sheet &b = xlsx.SheetAt(s);
+        EXPECT_EQ(a.Name(), b.Name());
+        EXPECT_EQ(a.LastRow(), b.LastRow()) << a.Name().toStdString();
+        EXPECT_EQ(a.LastColumn(), b.LastColumn()) << a.Name().toStdString();
+        for (int r = 0; r <= a.LastRow(); ++r) {
+            for (int c = 0; c <= a.LastColumn(); ++c) {
+                const Cell &x = a.At(r, c);
+                const Cell &y = b.At(r, c);
+                const std::string where = stem.toStdString() + " " + CellAddress(r, c).toStdString();
+                EXPECT_EQ(AutomationCellText(x), AutomationCellText(y)) << where;
+                EXPECT_EQ(WorkbookReader::StringCellText(a, c, r),
+                          WorkbookReader::StringCellText(b, c, r)) << where;
+                EXPECT_EQ(x.formula, y.formula) << where;
+                // An empty text is a cell in one format and none in the other.
+                if (!(x.kind == CellKind::Empty && y.text.isEmpty())
+                    && !(y.kind == CellKind::Empty && x.text.isEmpty())) {
+                    EXPECT_EQ(x.kind, y.kind) << where;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BothFormats,
+                         ::testing::Values("roster", "columns72", "columnI", "kinds", "single"));
+
+// Kinds of cells, one row each in column B of the kinds fixture.
+class CellKinds : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(CellKinds, EachKindAsStored)
+{
+    const Workbook book = ReadWorkbookFile(Fixture(QString::fromLatin1(GetParam())));
+    ASSERT_EQ(book.SheetCount(), 1);
+    const Sheet &sheet = book.SheetAt(0);
+    EXPECT_EQ(sheet.Name(), QStringLiteral("kinds"));
+    EXPECT_EQ(sheet.LastRow(), 40);
+    EXPECT_EQ(sheet.LastColumn(), 30);
+    EXPECT_EQ(sheet.At(40, 30).text, QStringLiteral("far"));
+
+    struct Expect {
+        int row;
+        CellKind kind;
+        bool formula;
+        const char *text;
+        double number;
+    };
+    const Expect expected[] = {
+        {0, CellKind::Text, false, "文本", 0},
+        {1, CellKind::Text, false, "  前后空格  ", 0},
+        {2, CellKind::Text, false, "\u3000", 0},
+        {3, CellKind::Number, false, "", 42},
+        {4, CellKind::Number, false, "", 2.5},
+        {5, CellKind::Number, false, "", 110101200501011234.0},
+        {6, CellKind::Number, false, "", -0.1},
+        {7, CellKind::Date, false, "2010-05-06", 40304},
+        {8, CellKind::Date, false, "2010-05-06 07:08:09", 40304.2973263889},
+        {9, CellKind::Date, false, "07:08:09", 0.2973263889},
+        {10, CellKind::Boolean, false, "TRUE", 1},
+        {11, CellKind::Boolean, false, "FALSE", 0},
+        {12, CellKind::Error, false, "#N/A", 0},
+        {13, CellKind::Error, false, "#DIV/0!", 0},
+        {14, CellKind::Empty, true, "", 0}, // formula results are not stored by these writers
+        {15, CellKind::Empty, true, "", 0},
+        {16, CellKind::Empty, false, "", 0},
+    };
+    for (const Expect &e : expected) {
+        const Cell &cell = sheet.At(e.row, 1);
+        EXPECT_EQ(cell.kind, e.kind) << "row " << e.row;
+        EXPECT_EQ(cell.formula, e.formula) << "row " << e.row;
+        EXPECT_EQ(cell.text, QString::fromUtf8(e.text)) << "row " << e.row;
+        EXPECT_NEAR(cell.number, e.number, 1e-6 * std::max(1.0, std::abs(e.number)))
+            << "row " << e.row;
+    }
+    EXPECT_EQ(sheet.At(17, 1).text, QString(300, QChar(0x957F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CellKinds, ::testing::Values("kinds.xls", "kinds.xlsx"));
+
+TEST(WorkbookXlsx, PartsAsTheRelationshipsName)
+{
+    const Workbook book = ReadWorkbookFile(Fixture(QStringLiteral("handmade.xlsx")));
+    // Workbook order, not part-name order; the chart sheet is no worksheet.
+    ASSERT_EQ(book.SheetCount(), 2);
+    EXPECT_EQ(book.SheetAt(0).Name(), QStringLiteral("第一"));
+    EXPECT_EQ(book.SheetAt(1).Name(), QStringLiteral("第二"));
+    EXPECT_EQ(book.IndexOf(QStringLiteral("第二")), 1);
+    EXPECT_EQ(book.IndexOf(QStringLiteral("图表")), -1);
+
+    const Sheet &first = book.SheetAt(0);
+    EXPECT_EQ(first.At(1, 0).text, QStringLiteral("共享"));
+    EXPECT_EQ(first.At(1, 1).text, QStringLiteral("富文本 ")); // runs joined, phonetic text left out
+    EXPECT_EQ(first.At(1, 2).text, QStringLiteral("行1\r行2"));
+    EXPECT_EQ(first.At(1, 3).text, QStringLiteral("内联"));
+    EXPECT_EQ(first.At(2, 0).kind, CellKind::Date); // custom date format
+    EXPECT_EQ(first.At(2, 0).text, QStringLiteral("2010-05-06"));
+    EXPECT_EQ(first.At(2, 1).kind, CellKind::Number); // cached formula result
+    EXPECT_TRUE(first.At(2, 1).formula);
+    EXPECT_EQ(first.At(2, 1).number, 3);
+    EXPECT_EQ(first.At(2, 2).kind, CellKind::Text);
+    EXPECT_TRUE(first.At(2, 2).formula);
+    EXPECT_EQ(first.At(2, 2).text, QStringLiteral("ab"));
+    EXPECT_EQ(first.At(2, 3).kind, CellKind::Boolean);
+    EXPECT_EQ(first.At(2, 4).text, QStringLiteral("#REF!"));
+    EXPECT_EQ(first.Find(2, 5), nullptr); // formatted blank: used, not stored
+    EXPECT_EQ(first.LastRow(), 2);
+    EXPECT_EQ(first.LastColumn(), 5);
+    // The recorded dimension reaches further than the cells.
+    EXPECT_EQ(book.SheetAt(1).LastRow(), 8);
+    EXPECT_EQ(book.SheetAt(1).LastColumn(), 2);
+}
+
+TEST(WorkbookXlsx, DateFormatClasses)
+{
+    const std::tuple<int, const char *, int> cases[] = {
+        {0, "", 0}, {14, "", 1}, {22, "", 2}, {21, "", 3}, {49, "", 0}, {164, "yyyy-mm-dd", 1},
+        {164, "yyyy\\-mm\\-dd hh:mm:ss", 2}, {164, "h:mm AM/PM", 3}, {164, "mm:ss", 3},
+        {164, "[h]:mm", 3}, {164, "0.00", 0}, {164, "General", 0}, {164, "\"day\" 0", 0},
+        {164, "[Red]#,##0", 0}, {164, "yyyy\"年\"m\"月\"d\"日\"", 1}, {164, "@", 0}};
+    for (const auto &[id, code, cls] : cases)
+        EXPECT_EQ(detail::DateFormatClass(id, QString::fromUtf8(code)), cls) << id << " " << code;
+}
+
+TEST(WorkbookErrors, EveryBadFileGivesItsKind)
+{
+    const std::pair<const char *, ReadErrorKind> cases[] = {
+        {"encrypted.xls", ReadErrorKind::Encrypted},
+        {"encrypted.xlsx", ReadErrorKind::Encrypted},
+        {"noworkbook.xls", ReadErrorKind::NotAWorkbook},
+        {"noworkbook.xlsx", ReadErrorKind::NotAWorkbook},
+        {"notaworkbook.xls", ReadErrorKind::NotAWorkbook},
+        {"notaworkbook.xlsx", ReadErrorKind::NotAWorkbook},
+        {"no such file.xls", ReadErrorKind::NotAWorkbook},
+        {"truncated.xls", ReadErrorKind::ReadError},
+        {"truncated.xlsx", ReadErrorKind::ReadError},
+        {"baddimension.xls", ReadErrorKind::ReadError},
+        {"beyondlimits.xlsx", ReadErrorKind::ReadError},
+        {"entities.xlsx", ReadErrorKind::ReadError},
+        {"hugegrid.xls", ReadErrorKind::TooLarge},
+    };
+    for (const auto &[name, kind] : cases)
+        EXPECT_EQ(KindOfFailure(Fixture(QString::fromLatin1(name))), kind) << name;
+    KindOfFailure(Fixture(QStringLiteral("corrupt.xls"))); // any kind, no crash
+
+    // A forced reader refuses the other format.
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xlsx")), FormatHint::Xls),
+              ReadErrorKind::NotAWorkbook);
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xls")), FormatHint::Xlsx),
+              ReadErrorKind::NotAWorkbook);
+}
+
+TEST(WorkbookErrors, LimitsAgainstHostileFiles)
+{
+    const QString bomb = Fixture(QStringLiteral("bomb.xlsx")); // 24 MB of blanks in 26 KB
+    EXPECT_NO_THROW(ReadWorkbookFile(bomb));
+    ReadLimits entry;
+    entry.maxEntryBytes = 8 << 20;
+    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, entry), ReadErrorKind::TooLarge);
+    ReadLimits total;
+    total.maxTotalBytes = 8 << 20;
+    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, total), ReadErrorKind::TooLarge);
+
+    for (const char *name : {"roster.xls", "roster.xlsx"}) {
+        ReadLimits cells;
+        cells.maxCells = 100;
+        EXPECT_EQ(KindOfFailure(Fixture(QLatin1String(name)), FormatHint::ByContent, cells),
+                  ReadErrorKind::TooLarge) << name;
+        ReadLimits file;
+        file.maxFileBytes = 1000;
+        EXPECT_EQ(KindOfFailure(Fixture(QLatin1String(name)), FormatHint::ByContent, file),
+                  ReadErrorKind::TooLarge) << name;
+        ReadLimits sheets;
+        sheets.maxSheets = 1;
+        EXPECT_EQ(KindOfFailure(Fixture(QLatin1String(name)), FormatHint::ByContent, sheets),
+                  ReadErrorKind::TooLarge) << name;
+    }
+    ReadLimits grid;
+    grid.maxXlsGridCells = 100; // the roster sheet spans 8 x 72
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xls")), FormatHint::ByContent, grid),
+              ReadErrorKind::TooLarge);
+}
+
+// Damaged copies of real workbooks: every one is read or refused with an error, never a crash.
+TEST(WorkbookErrors, DamagedCopiesNeverCrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::mt19937 rng(12345);
+    for (const char *name : {"roster.xls", "kinds.xls", "roster.xlsx", "handmade.xlsx"}) {
+        QFile in(Fixture(QLatin1String(name)));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray original = in.readAll();
+        const QString path = dir.filePath(QLatin1String(name));
+        for (int round = 0; round < 120; ++round) {
+            QByteArray bytes = original;
+            if (round % 4 == 0) {
+                bytes.truncate(static_cast<int>(rng() % static_cast<unsigned>(bytes.size())));
+            } else {
+                const int flips = 1 + static_cast<int>(rng() % 8);
+                for (int i = 0; i < flips; ++i)
+                    bytes[static_cast<int>(rng() % static_cast<unsigned>(bytes.size()))] =
+                        static_cast<char>(rng());
+            }
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            try {
+                const Workbook book = ReadWorkbookFile(path);
+                for (int s = 0; s < book.SheetCount(); ++s)
+                    EXPECT_LE(book.SheetAt(s).LastRow(), book.MaxRows() - 1);
+            } catch (const WorkbookError &) {
+            }
+        }
+    }
+}
