@@ -115,6 +115,9 @@ public:
     void RzPanel1DblClick(vcl::TObject *sender);
     void RzBitBtn4Click(vcl::TObject *sender);
 
+    // Roster hand-over from the import worker (Unit1Roster.cpp).
+    void WMRosterTransfer(const QString &command);
+
     // Screen adaptation.
     void AdaptToScreen();
     void ComputeScreenScale();
