@@ -360,8 +360,18 @@ TComboBox::TComboBox(TComponent *owner) : TWinControl(owner, new QComboBox)
             Invoke([&] { OnChange(this); });
     };
     QObject::connect(c, &QComboBox::activated, fire);
+    ConnectEdit();
+}
+
+void TComboBox::ConnectEdit()
+{
+    auto *c = static_cast<QComboBox *>(widget_);
+    QObject::disconnect(editConnection_);
     if (c->lineEdit())
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, fire);
+        editConnection_ = QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this] {
+            if (!programmatic_ && OnChange)
+                Invoke([&] { OnChange(this); });
+        });
 }
 
 std::vector<QWidget *> TComboBox::InputWidgets() const
@@ -409,12 +419,7 @@ void TComboBox::SetStyle(TComboBoxStyle style)
 {
     auto *c = static_cast<QComboBox *>(widget_);
     c->setEditable(style == csDropDown);
-    if (c->lineEdit()) {
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this] {
-            if (!programmatic_ && OnChange)
-                Invoke([&] { OnChange(this); });
-        });
-    }
+    ConnectEdit();
 }
 
 void TComboBox::SelectByUser(int index)

@@ -123,8 +123,10 @@ protected:
     std::vector<QWidget *> InputWidgets() const override;
 
 private:
+    void ConnectEdit();
     std::unique_ptr<TStrings> items_;
     bool programmatic_ = false;
+    QMetaObject::Connection editConnection_;
 };
 
 class TListBox : public TWinControl {
