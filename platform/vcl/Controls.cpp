@@ -592,6 +592,7 @@ void TForm::SetBounds(int left, int top, int width, int height)
         widget_->resize(client);
     widget_->move(left, top);
     settingGeometry_ = false;
+    SizeChanged();
 }
 
 void TForm::SetClientWidth(int w)
