@@ -1,10 +1,52 @@
 #include "Unit12.h"
 
+#include "vcl/Screen.h"
+#include "vcl/Ui.h"
+#include "win32/FileNames.h"
+
+#include <QAbstractSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
 using namespace vcl;
 
 TForm12 *Form12 = nullptr;
+NamingSlot workname1[6];
+NamingSlot workname2[6];
 int clickcount1 = 0;
 int clickcount2 = 0;
+
+namespace {
+
+const QString kTick = QStringLiteral("√");
+const QString kExtension = QStringLiteral(".JPG");
+
+// The rule's parts as the titles in row 0 of its grid, each followed by the separator, the one at
+// index 5 by ".JPG".
+QString Preview(const NamingSlot *rule, const TStringGrid *grid, const QString &separator)
+{
+    QString text;
+    for (int i = 0; i < 6; ++i) {
+        if (SlotIsPart(rule[i]))
+            text += grid->Cell(rule[i].col, 0) + (i < 5 ? separator : kExtension);
+    }
+    return text;
+}
+
+// Row 1 of a rule grid: a tick under every column that is a part of the rule, nothing elsewhere.
+void ShowTicks(TStringGrid *grid, const NamingSlot *rule)
+{
+    bool ticked[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        if (SlotIsPart(rule[i]))
+            ticked[rule[i].col] = true;
+    }
+    for (int c = 0; c < 6; ++c)
+        grid->SetCell(c, 1, ticked[c] ? kTick : QString());
+}
+
+} // namespace
 
 TForm12::TForm12(TComponent *owner) : TForm(owner)
 {
@@ -62,10 +104,195 @@ TForm12::TForm12(TComponent *owner) : TForm(owner)
     Label9->SetCaption(QStringLiteral(
         "命名法则\r设置方法\r用鼠标点\r击表格,根\r据鼠标点\r击的先后\r顺序进行\r文件名设\r置\r."));
     OnCreate = [this](TObject *s) { FormCreate(s); };
+    OnShow = [this](TObject *s) { FormShow(s); };
+    StringGrid1->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        StringGrid1MouseDown(s, b, sh, x, y);
+    };
+    StringGrid2->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        StringGrid2MouseDown(s, b, sh, x, y);
+    };
+    Button1->OnClick = [this](TObject *s) { Button1Click(s); };
+    Button3->OnClick = [this](TObject *s) { Button3Click(s); };
+    SpinEdit1->OnChange = [this](TObject *s) { SpinEdit1Change(s); };
     ScaleFromDesign(120);
+    // The rule grids' columns and rows scale with the rest of the design, so that both rows and
+    // all six columns show without scrolling.
+    if (Scaled) {
+        const double factor = ScreenDpi() / 120.0;
+        for (TStringGrid *g : {StringGrid1, StringGrid2}) {
+            for (int c = 0; c < 6; ++c)
+                g->SetColWidth(c, static_cast<int>(std::nearbyint(widths[c] * factor)));
+            g->SetDefaultRowHeight(static_cast<int>(std::nearbyint(g->DefaultRowHeight() * factor)));
+        }
+    }
 }
 
 void TForm12::FormCreate(TObject *)
 {
     CentreWindow(this);
+}
+
+void TForm12::FormShow(TObject *)
+{
+    for (int c = 0; c < 6; ++c) {
+        const QString title = Form1->StringGrid1->Cell(c + 1, 0);
+        StringGrid1->SetCell(c, 0, title);
+        StringGrid2->SetCell(c, 0, title);
+    }
+    Label5->SetCaption(Preview(Form1->strname1, StringGrid1, Edit1->Text()));
+    Label8->SetCaption(Preview(Form1->strname2, StringGrid2, Edit2->Text()));
+    // Every tick cell is derived from the rules, so no column shows a tick it is not a part of.
+    ShowTicks(StringGrid1, Form1->strname1);
+    ShowTicks(StringGrid2, Form1->strname2);
+    for (int i = 0; i < 6; ++i) {
+        // A slot that names no roster column (a damaged settings file) starts out free.
+        workname1[i] = SlotIsPart(Form1->strname1[i]) ? Form1->strname1[i] : NamingSlot{};
+        workname2[i] = SlotIsPart(Form1->strname2[i]) ? Form1->strname2[i] : NamingSlot{};
+    }
+    clickcount1 = Form1->strname1[5].sunxu;
+    clickcount2 = Form1->strname2[5].sunxu;
+}
+
+void TForm12::RuleGridMouseDown(TStringGrid *grid, NamingSlot *work, int &counter, TLabel *preview,
+                                const QString &separator, TMouseButton button, int x, int y)
+{
+    if (button == mbLeft) {
+        int col = -1, row = -1;
+        grid->MouseToCell(x, y, col, row);
+        if (col >= 0 && col < 6 && row >= 0 && row < 2) {
+            if (!grid->Cell(col, 1).isEmpty()) {
+                grid->SetCell(col, 1, QString());
+                for (int i = 0; i < 6; ++i) {
+                    if (work[i].col == col)
+                        work[i] = NamingSlot{};
+                }
+            } else {
+                ++counter;
+                grid->SetCell(col, 1, kTick);
+                for (int i = 0; i < 6; ++i) {
+                    if (work[i].col == -1) {
+                        work[i] = NamingSlot{col, counter};
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    // Free slots (order 0) first, then the parts in the order they were clicked.
+    std::stable_sort(work, work + 6, [](const NamingSlot &a, const NamingSlot &b) { return a.sunxu < b.sunxu; });
+    for (int k = 0; k < 6; ++k) {
+        if (work[k].sunxu != 0) {
+            work[k].sunxu = k + 1;
+            counter = k + 1;
+        }
+    }
+    preview->SetCaption(Preview(work, grid, separator));
+}
+
+void TForm12::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)
+{
+    RuleGridMouseDown(StringGrid1, workname1, clickcount1, Label5, Edit1->Text(), button, x, y);
+}
+
+void TForm12::StringGrid2MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)
+{
+    RuleGridMouseDown(StringGrid2, workname2, clickcount2, Label8, Edit2->Text(), button, x, y);
+}
+
+void TForm12::Button1Click(TObject *)
+{
+    std::copy(workname1, workname1 + 6, Form1->strname1);
+    std::copy(workname2, workname2 + 6, Form1->strname2);
+    Close();
+}
+
+void TForm12::Button3Click(TObject *)
+{
+    Close();
+}
+
+int TForm12::ProbeColumn() const
+{
+    // The spin box keeps its last valid value while its text is empty, so read the text.
+    const QString text = static_cast<const QAbstractSpinBox *>(SpinEdit1->Widget())->text().trimmed();
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : SpinEdit1->MinValue();
+}
+
+void TForm12::SpinEdit1Change(TObject *)
+{
+    const int value = ProbeColumn();
+    if (value < 1 || value > 6) {
+        ShowMessage(QStringLiteral("提示:\r\r    请输入1和6之间的数值!"));
+        SpinEdit1->SetValue(3);
+        SpinEdit1->SetFocus();
+    }
+}
+
+bool SlotIsPart(const NamingSlot &slot)
+{
+    return slot.sunxu != 0 && slot.col >= 0 && slot.col <= 5;
+}
+
+void BuildPhotoName()
+{
+    const TStringGrid *roster = Form1->StringGrid1;
+    const int row = roster->CurrentRow();
+    auto cell = [&](int c) { return roster->Cell(c, row); };
+    const bool anyEmpty = Form12->CheckBox1->Checked();
+
+    QString name;
+    bool useRule2 = false;
+    const QString separator1 = Form12->Edit1->Text();
+    for (int i = 0; i < 6; ++i) {
+        const NamingSlot &s = Form1->strname1[i];
+        if (!SlotIsPart(s))
+            continue;
+        const QString probe = anyEmpty ? cell(s.col + 1) : cell(Form12->ProbeColumn());
+        if (probe.isEmpty()) {
+            useRule2 = true;
+            break;
+        }
+        name += cell(s.col + 1) + (i < 5 ? separator1 : kExtension);
+    }
+
+    if (useRule2) {
+        name.clear();
+        const QString separator2 = Form12->Edit2->Text();
+        for (int j = 0; j < 6; ++j) {
+            const NamingSlot &s = Form1->strname2[j];
+            if (!SlotIsPart(s))
+                continue;
+            const QString part = cell(s.col + 1);
+            if (!part.isEmpty()) {
+                name += part + (j < 5 ? separator2 : kExtension);
+                continue;
+            }
+            QString question = QStringLiteral("提示:\r第") + QString::number(s.col + 1) +
+                               QStringLiteral("列为空,继续此项操作吗?");
+            if (!anyEmpty && j == 5)
+                question += QStringLiteral("11");
+            if (Ui().MessageDlg(question, {mrYes, mrNo}) != mrYes) {
+                name.clear();
+                break;
+            }
+            name += j < 5 ? separator2 : separator2 + kExtension;
+        }
+    }
+    Form1->Edit1->SetText(name);
+}
+
+bool ProposedNameIsValid()
+{
+    const QString name = Form1->Edit1->Text();
+    return name.isEmpty() || win32::IsValidFileName(name);
+}
+
+bool CheckProposedName()
+{
+    if (ProposedNameIsValid())
+        return true;
+    ShowMessage(QStringLiteral("文件名不合法:") + Form1->Edit1->Text());
+    return false;
 }
