@@ -115,16 +115,6 @@ TForm12::TForm12(TComponent *owner) : TForm(owner)
     Button3->OnClick = [this](TObject *s) { Button3Click(s); };
     SpinEdit1->OnChange = [this](TObject *s) { SpinEdit1Change(s); };
     ScaleFromDesign(120);
-    // The rule grids' columns and rows scale with the rest of the design, so that both rows and
-    // all six columns show without scrolling.
-    if (Scaled) {
-        const double factor = ScreenDpi() / 120.0;
-        for (TStringGrid *g : {StringGrid1, StringGrid2}) {
-            for (int c = 0; c < 6; ++c)
-                g->SetColWidth(c, static_cast<int>(std::nearbyint(widths[c] * factor)));
-            g->SetDefaultRowHeight(static_cast<int>(std::nearbyint(g->DefaultRowHeight() * factor)));
-        }
-    }
 }
 
 void TForm12::FormCreate(TObject *)

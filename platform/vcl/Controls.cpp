@@ -681,6 +681,7 @@ void TForm::ScaleFromDesign(int designDpi)
         ForEachControl(Controls(i), [&](TControl *c) {
             const QRect b = c->BoundsRect();
             c->SetBounds(scale(b.left()), scale(b.top()), scale(b.width()), scale(b.height()));
+            c->ScaleDesign(static_cast<double>(dpi) / designDpi);
         });
     }
     for (int i = 0; i < ControlCount(); ++i)

@@ -127,6 +127,8 @@ public:
     virtual bool HasFont() const { return true; }
 
     virtual bool IsWindowed() const { return false; }
+    // Scales what the control keeps in design pixels besides its bounds (column widths...).
+    virtual void ScaleDesign(double factor) { (void)factor; }
     void Invalidate();
     void BringToFront();
     void SetFocus();

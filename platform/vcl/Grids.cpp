@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcl {
 
@@ -329,6 +330,13 @@ void TStringGrid::ApplyOptions()
                            ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed)
                            : QAbstractItemView::NoEditTriggers);
+}
+
+void TStringGrid::ScaleDesign(double factor)
+{
+    for (int c = 0; c < cols_; ++c)
+        SetColWidth(c, static_cast<int>(std::nearbyint(widths_[static_cast<size_t>(c)] * factor)));
+    SetDefaultRowHeight(static_cast<int>(std::nearbyint(rowHeight_ * factor)));
 }
 
 void TStringGrid::MouseToCell(int x, int y, int &col, int &row) const

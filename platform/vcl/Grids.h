@@ -68,6 +68,7 @@ public:
 
     // The cell at a point of the grid, or (-1, -1) outside the cells.
     void MouseToCell(int x, int y, int &col, int &row) const;
+    void ScaleDesign(double factor) override;
     // Where a cell is drawn, in the grid's coordinates (empty when not visible).
     QRect CellRect(int col, int row) const;
 
