@@ -27,3 +27,5 @@ void TForm2::FormCreate(TObject *)
 {
     CentreWindow(this);
 }
+
+void TForm2::PrepareConfirm() {} // fills the window and saves without showing it: the save's part

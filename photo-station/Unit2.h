@@ -16,6 +16,7 @@ public:
     vcl::TButton *Button1;
     vcl::TButton *Button2;
     void FormCreate(vcl::TObject *sender);
+    void PrepareConfirm();
 };
 
 extern TForm2 *Form2;

@@ -645,10 +645,20 @@ void TProgressBar::SetPosition(int position)
 TSpinEdit::TSpinEdit(TComponent *owner) : TWinControl(owner, new QSpinBox)
 {
     ApplyRange();
-    QObject::connect(static_cast<QSpinBox *>(widget_), &QSpinBox::valueChanged, [this] {
+    auto *s = static_cast<QSpinBox *>(widget_);
+    auto fire = [this] {
         if (OnChange)
             Invoke([&] { OnChange(this); });
-    });
+    };
+    QObject::connect(s, &QSpinBox::valueChanged, fire);
+    // An empty or incomplete text changes no value of the spin box, but it is a change of the
+    // text: it fires OnChange too, and Value() reads it as MinValue.
+    if (auto *edit = s->findChild<QLineEdit *>()) {
+        QObject::connect(edit, &QLineEdit::textChanged, [s, fire] {
+            if (!s->hasAcceptableInput())
+                fire();
+        });
+    }
 }
 
 std::vector<QWidget *> TSpinEdit::InputWidgets() const
@@ -668,7 +678,27 @@ void TSpinEdit::ApplyRange()
 
 int TSpinEdit::Value() const
 {
-    return static_cast<QSpinBox *>(widget_)->value();
+    auto *s = static_cast<QSpinBox *>(widget_);
+    if (s->hasAcceptableInput())
+        return s->value();
+    bool ok = false;
+    int value = s->cleanText().trimmed().toInt(&ok, 10);
+    if (!ok)
+        value = min_;
+    if (min_ != max_)
+        value = std::clamp(value, std::min(min_, max_), std::max(min_, max_));
+    return value;
+}
+
+QString TSpinEdit::Text() const
+{
+    return static_cast<QSpinBox *>(widget_)->text();
+}
+
+void TSpinEdit::TypeByUser(const QString &text)
+{
+    if (auto *edit = widget_->findChild<QLineEdit *>())
+        edit->setText(text);
 }
 
 void TSpinEdit::SetValue(int value)

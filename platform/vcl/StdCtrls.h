@@ -227,9 +227,16 @@ public:
 class TSpinEdit : public TWinControl {
 public:
     explicit TSpinEdit(TComponent *owner);
+    // The text as a decimal number; an empty or non-numeric text counts as MinValue. Clamped to
+    // MinValue..MaxValue when they differ.
     int Value() const;
     // Clamped to MinValue..MaxValue when they differ; a change fires OnChange.
     void SetValue(int value);
+    // The text in the box, as the operator typed it.
+    QString Text() const;
+    // Simulates the operator typing the whole text; OnChange fires as for typing (also for an
+    // empty or incomplete number, which keeps the box's last valid value internally).
+    void TypeByUser(const QString &text);
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
     void SetMinValue(int v);
