@@ -224,15 +224,13 @@ void TForm1::RzBitBtn4Click(TObject *)
     Image3->SetPicture(CutFromPicture(*WorkBitmap, origin.x(), origin.y(), Image3->Width(), Image3->Height()).ToQImage());
 
     BuildPhotoName();
-    const QString name = Edit1->Text();
-    // An empty name goes on: the save refuses it.
-    if (!name.isEmpty() && !win32::IsValidFileName(name)) {
-        // No stale path may remain for a save of this cut.
+    // An empty name goes on (the save refuses it); a name that is no plain file name stops here,
+    // and no stale path may remain for a save of this cut.
+    if (!CheckProposedName()) {
         PhotoFileName.clear();
-        ShowMessage(QStringLiteral("文件名不合法:") + name);
         return;
     }
-    PhotoFileName = win32::JoinPath(Edit2->Text(), name);
+    PhotoFileName = win32::JoinPath(Edit2->Text(), Edit1->Text());
 
     if (BatchMode != 0 && (Form7->CheckBox1->Checked() || Form7->CheckBox3->Checked()))
         Form2->PrepareConfirm();

@@ -44,4 +44,3 @@ graphics::Bitmap CutFromPicture(const graphics::Bitmap &source, int left, int to
 
 // The naming rules: writes the proposed photo name for the roster's current row into
 // Form1->Edit1 (may ask about empty roster cells).
-void BuildPhotoName();
