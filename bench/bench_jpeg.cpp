@@ -1,8 +1,12 @@
 // The photo file: the size estimate (compress a 390 x 480 crop at quality 94) and the whole save
 // (compress, set the density, write through a temporary file); also decoding a 12 MP photo.
-#include "graphics/Jpeg.h"
+#include "Unit2.h"
 
-#include <QSaveFile>
+#include "graphics/Jpeg.h"
+#include "win32/FileNames.h"
+
+#include <QFile>
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -39,17 +43,35 @@ void Estimate(benchmark::State &state)
     state.counters["bytes"] = double(size);
 }
 
+// The save as "保存(&S)" runs it: compress, size test, density, look the name up without regard
+// to case in a photo folder that holds state.range(0) other photos, write through a temporary
+// file. Odd iterations create the photo, even ones replace it.
 void Save(benchmark::State &state)
 {
     const graphics::Bitmap crop = Photo(390, 480);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("110101200001011234.JPG"));
+    for (int i = 0; i < state.range(0); ++i) {
+        QFile other(dir.filePath(QStringLiteral("1101012000%1.JPG").arg(i, 8, 10, QLatin1Char('0'))));
+        if (!other.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot fill the folder");
+    }
+    const QString name = QStringLiteral("110101200001011234.JPG");
+    const QString path = dir.filePath(name);
+    bool replace = false;
     for (auto _ : state) {
         QByteArray jpeg = graphics::EncodeJpeg(crop, 94);
+        if (jpeg.size() > 60000)
+            state.SkipWithError("over the limit");
         graphics::PatchJfifDensity(jpeg, 381);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-            state.SkipWithError("write failed");
+        const QString existing = win32::FindFileNoCase(dir.path(), name);
+        if (existing.isEmpty() == replace)
+            state.SkipWithError("unexpected folder state");
+        WritePhotoFile(existing.isEmpty() ? path : existing, jpeg);
+        state.PauseTiming();
+        if (replace)
+            QFile::remove(path);
+        replace = !replace;
+        state.ResumeTiming();
     }
 }
 
@@ -65,7 +87,7 @@ void Decode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(Estimate)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decode)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

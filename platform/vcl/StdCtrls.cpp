@@ -236,7 +236,11 @@ TLabel::TLabel(TComponent *owner) : TControl(owner, new QLabel)
 void TLabel::SetCaption(const QString &caption)
 {
     caption_ = caption;
-    static_cast<QLabel *>(widget_)->setText(caption);
+    // Captions break lines with CR; Qt breaks on LF.
+    QString shown = caption;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    static_cast<QLabel *>(widget_)->setText(shown);
 }
 
 void TLabel::SetAlignment(TAlignment a)

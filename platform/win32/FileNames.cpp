@@ -46,7 +46,9 @@ QString FindFileNoCase(const QString &folder, const QString &name)
     if (!dir.exists())
         return QString();
     QStringList matches;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // Unsorted: the matches are ordered below.
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &e : entries) {
         if (e.compare(name, Qt::CaseInsensitive) == 0)
             matches << e;

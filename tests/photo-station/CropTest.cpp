@@ -492,6 +492,8 @@ TEST_F(CropTest, BatchWithoutConfirmationPreparesInsteadOfShowing)
     };
     for (const Case &c : cases) {
         Form2->Close();
+        // A batch save moves the roster on: every case crops the same student.
+        Form1->StringGrid1->SetCurrentRow(1);
         Form1->BatchMode = c.batch;
         Form7->CheckBox1->SetChecked(c.box1);
         Form7->CheckBox2->SetChecked(c.box2);
