@@ -97,6 +97,7 @@ TEST_F(ColourWindowTest, LabelsAndPreviewFollowTheSlidersWithoutAccumulating)
         EXPECT_TRUE(Preview() == Offset(*WorkBitmap, 0, size.width() % 50 + 1, 0)) << size.width();
         EXPECT_EQ(Form11->Image1->Width(), size.width());
     }
+    EXPECT_TRUE(ui.records.isEmpty());
 }
 
 TEST_F(ColourWindowTest, OpeningTheWindowShowsTheCurrentOffsets)
