@@ -145,3 +145,23 @@ void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
             ResampleRows<3>(job, first, last);
     });
 }
+
+QImage SharedPicture(std::shared_ptr<graphics::Bitmap> bitmap)
+{
+    if (!bitmap || bitmap->Empty())
+        return QImage();
+    using Holder = std::shared_ptr<graphics::Bitmap>;
+    auto *holder = new Holder(std::move(bitmap));
+    graphics::Bitmap &b = **holder;
+    QImage image(b.ScanLine(0), b.Width(), b.Height(), b.Stride(),
+                 b.Format() == graphics::PixelFormat::Bit32 ? QImage::Format_RGB32 : QImage::Format_BGR888,
+                 [](void *info) { delete static_cast<Holder *>(info); }, holder);
+    if (image.isNull())
+        delete holder; // the image took nothing over
+    return image;
+}
+
+QImage PictureOf(graphics::Bitmap &&bitmap)
+{
+    return SharedPicture(std::make_shared<graphics::Bitmap>(std::move(bitmap)));
+}

@@ -2,6 +2,10 @@
 
 #include "graphics/Bitmap.h"
 
+#include <QImage>
+
+#include <memory>
+
 // Scales Source into Target, which already has its new size: bilinear, corners aligned (Target's
 // first and last rows and columns fall on Source's), in integer arithmetic with halves rounded
 // up; a Target of Source's size becomes an exact copy. Target takes Source's pixel format; every
@@ -9,3 +13,10 @@
 // first column (row) along that axis; an empty Target is left as it is. Throws vcl::Exception
 // when Source is empty and Target is not.
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source);
+
+// A QImage over the bitmap's own pixels, without a copy, that keeps the bitmap alive as long as
+// any copy of the image lives. Pixels written into the bitmap later show through every such
+// image. Null for an empty bitmap.
+QImage SharedPicture(std::shared_ptr<graphics::Bitmap> bitmap);
+// The same for a bitmap handed over whole.
+QImage PictureOf(graphics::Bitmap &&bitmap);

@@ -630,19 +630,39 @@ void TTrackBar::SetFrequency(int f) { static_cast<QSlider *>(widget_)->setTickIn
 // ---------------------------------------------------------------------------------------------
 TProgressBar::TProgressBar(TComponent *owner) : TWinControl(owner, new QProgressBar)
 {
-    static_cast<QProgressBar *>(widget_)->setRange(0, 100);
-    static_cast<QProgressBar *>(widget_)->setValue(0);
     static_cast<QProgressBar *>(widget_)->setTextVisible(false);
+    Apply();
 }
 
-int TProgressBar::Min() const { return static_cast<QProgressBar *>(widget_)->minimum(); }
-int TProgressBar::Max() const { return static_cast<QProgressBar *>(widget_)->maximum(); }
-void TProgressBar::SetRange(int min, int max) { static_cast<QProgressBar *>(widget_)->setRange(min, max); }
-int TProgressBar::Position() const { return static_cast<QProgressBar *>(widget_)->value(); }
+void TProgressBar::SetRange(int min, int max)
+{
+    min_ = min;
+    max_ = std::max(min, max);
+    position_ = std::clamp(position_, min_, max_);
+    Apply();
+}
+
 void TProgressBar::SetPosition(int position)
 {
+    position = std::clamp(position, min_, max_);
+    if (position == position_)
+        return;
+    position_ = position;
+    if (max_ > min_)
+        static_cast<QProgressBar *>(widget_)->setValue(position_);
+}
+
+void TProgressBar::Apply()
+{
+    // QProgressBar shows a busy animation for an empty range.
     auto *p = static_cast<QProgressBar *>(widget_);
-    p->setValue(std::clamp(position, p->minimum(), p->maximum()));
+    if (max_ > min_) {
+        p->setRange(min_, max_);
+        p->setValue(position_);
+    } else {
+        p->setRange(0, 1);
+        p->setValue(0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -217,11 +217,19 @@ public:
 class TProgressBar : public TWinControl {
 public:
     explicit TProgressBar(TComponent *owner);
-    int Min() const;
-    int Max() const;
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    // An empty range (Min = Max) is drawn as an empty bar, not as a busy indicator.
     void SetRange(int min, int max);
-    int Position() const;
+    int Position() const { return position_; }
+    // Clamped to the range.
     void SetPosition(int position);
+
+private:
+    void Apply();
+    int min_ = 0;
+    int max_ = 100;
+    int position_ = 0;
 };
 
 class TSpinEdit : public TWinControl {

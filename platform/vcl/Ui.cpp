@@ -36,19 +36,13 @@ int RunBox(QMessageBox &box)
     return 0;
 }
 
-// Filter "name|*.a;*.b|name2|*.c" in Qt's form "name (*.a *.b);;name2 (*.c)".
 QString QtFilter(const QString &filter, QString *selected, int index)
 {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    if (selected && index >= 1 && index <= out.size())
-        *selected = out[index - 1];
-    return out.join(QStringLiteral(";;"));
+    const QString out = QtFileFilter(filter);
+    const QStringList names = out.split(QStringLiteral(";;"));
+    if (selected && index >= 1 && index <= names.size() && !out.isEmpty())
+        *selected = names[index - 1];
+    return out;
 }
 
 class QtUserInterface : public UserInterface {
@@ -151,6 +145,23 @@ QtUserInterface g_qtUi;
 UserInterface *g_ui = nullptr;
 
 } // namespace
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << p;
+            // File names compare without case; Qt's dialogs match patterns by case here.
+            if (p.toUpper() != p && !patterns.contains(p.toUpper()))
+                patterns << p.toUpper();
+        }
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
 
 UserInterface &Ui()
 {
