@@ -24,20 +24,6 @@ namespace {
 
 const QString kEstimateCaption = QStringLiteral("估计存盘文件大小为:");
 
-// The preview: the source picture stretched onto a new picture of the given size.
-void StretchInto(const QImage &source, TImage *target, int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    if (!source.isNull()) {
-        QPainter painter(&picture);
-        painter.drawImage(QRect(0, 0, width, height), source);
-    }
-    target->SetPicture(picture);
-}
-
 bool InBatchThatSkipsWindow()
 {
     return Form1->BatchMode != 0 && (Form7->CheckBox1->Checked() || Form7->CheckBox3->Checked());
@@ -177,7 +163,7 @@ void TForm2::FillWindow()
     PhotoPath = Form1->PhotoFileName;
     CroppedRow = Form1->StringGrid1->CurrentRow();
 
-    StretchInto(Form1->Image3->Picture(), Image1, Image1->Width(), Image1->Height());
+    Form1->ZoomImage(Form1->Image3, Image1, Image1->Width(), Image1->Height());
     TLabel *values[4] = {Label5, Label6, Label7, Label8};
     for (int i = 0; i < 4; ++i)
         values[i]->SetCaption(Form1->StringGrid1->Cell(i + 1, CroppedRow));
