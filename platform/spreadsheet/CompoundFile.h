@@ -8,6 +8,20 @@
 
 namespace spreadsheet::detail {
 
+// Little-endian integers at a byte position.
+inline std::uint16_t U16(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+inline std::uint32_t U32(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
 // Read-only view of an OLE compound document held in memory. Every sector chain is bounds- and
 // cycle-checked; a damaged or truncated file throws WorkbookError(ReadError).
 class CompoundFile {

@@ -45,19 +45,6 @@ enum : std::uint16_t {
 
 constexpr int kMaxRecordSize = 8224;
 
-std::uint16_t U16(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::uint32_t U32(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8)
-        | (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
 [[noreturn]] void Fail(ReadErrorKind kind, const QString &message)
 {
     throw WorkbookError(kind, message);
