@@ -81,8 +81,10 @@ void TMain::BuildDesign()
     DlgOpen->Filter = QStringLiteral("Excel files (*.xls)|*.xls");
 
     OnShow = [this](TObject *s) { FormShow(s); };
+    OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };
     Button1->OnClick = [this](TObject *s) { Button1Click(s); };
     BitBtn1->OnClick = [this](TObject *s) { BitBtn1Click(s); };
+    BitBtn2->OnClick = [this](TObject *s) { BitBtn2Click(s); };
     Sg->OnClick = [this](TObject *s) { SgClick(s); };
 
     ScaleFromDesign(96);
@@ -107,6 +109,12 @@ void TMain::FormShow(TObject *)
     InitGridHeader();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TMain::FormClose(TObject *, TCloseAction &Action)
+{
+    if (printing_)
+        Action = caNone;
 }
 
 QString TMain::SelectFolder(const QString &Prompt)

@@ -59,15 +59,21 @@ public:
     void Button1Click(vcl::TObject *Sender);
     void BitBtn1Click(vcl::TObject *Sender);
     void SgClick(vcl::TObject *Sender);
+    void BitBtn2Click(vcl::TObject *Sender);
 
     void InitGridHeader();
     QString SelectFolder(const QString &Prompt);
     void LoadRowValues(int Row);
 
+    // True while a print run goes on; the window cannot be closed meanwhile.
+    bool Printing() const { return printing_; }
+
 private:
     void BuildDesign();
+    void FormClose(vcl::TObject *Sender, vcl::TCloseAction &Action);
 
     bool shown_ = false;
+    bool printing_ = false;
 };
 
 extern TMain *Main;

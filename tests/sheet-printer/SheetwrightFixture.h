@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "Report.h"
 
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
@@ -13,9 +14,62 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
-// The sheet printer's main window with a registry store in a temporary folder,
+// A record sheet that records what a print run hands it instead of printing.
+class RecordingReport : public TQR {
+public:
+    struct Output {
+        QString kind; // "print" or "preview"
+        QString date;
+        QStringList values;
+        QImage photo;
+        bool controlsEnabled = true; // any of the four run controls enabled at that moment
+    };
+    std::vector<Output> outputs;
+    std::function<void()> onOutput;
+    // The real outputs, for runs that must reach the report engine.
+    bool passThrough = false;
+
+    void DirectPrint(QWidget *parent) override
+    {
+        Record(QStringLiteral("print"));
+        if (passThrough)
+            TQR::DirectPrint(parent);
+    }
+    void ShowPreview(QWidget *parent) override
+    {
+        Record(QStringLiteral("preview"));
+        if (passThrough)
+            TQR::ShowPreview(parent);
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const Output &o : outputs)
+            names << o.values.value(1);
+        return names;
+    }
+
+private:
+    void Record(const QString &kind)
+    {
+        Output o;
+        o.kind = kind;
+        o.date = QSj().text;
+        for (int i = 1; i <= kValueCount; ++i)
+            o.values << q(i).text;
+        o.photo = QRImage1().picture;
+        o.controlsEnabled = Main->Button1->Enabled() || Main->BitBtn1->Enabled() || Main->Sg->Enabled()
+                            || Main->BitBtn2->Enabled();
+        outputs.push_back(o);
+        if (onOutput)
+            onOutput();
+    }
+};
+
+// The sheet printer's main window and record sheet with a registry store in a temporary folder,
 // a fixed screen and a scripted responder for every box.
 class SheetwrightTest : public ::testing::Test {
 protected:
@@ -30,6 +84,9 @@ protected:
     void TearDown() override
     {
         vcl::Application->DestroyForms();
+        delete QR;
+        QR = nullptr;
+        report = nullptr;
         PhotoFolder.clear();
         RowValues = RosterRow();
         UserInfo = TUserInfo();
@@ -37,10 +94,12 @@ protected:
         qunsetenv("KS_REGISTRY_DIR");
     }
 
-    // Creates the main window as the program does and shows it.
+    // Creates both windows as the program does and shows the main window.
     void Start()
     {
         vcl::Application->CreateForm(Main);
+        report = new RecordingReport();
+        QR = report;
         Main->ShowForm();
     }
 
@@ -77,8 +136,15 @@ protected:
         }
     }
 
+    bool RunControlsEnabled() const
+    {
+        return Main->Button1->Enabled() && Main->BitBtn1->Enabled() && Main->Sg->Enabled()
+               && Main->BitBtn2->Enabled();
+    }
+
     QTemporaryDir dir;
     vcl::ScriptedUi ui;
+    RecordingReport *report = nullptr;
 };
 
 enum class Colour { None, Red, Green, Blue, Other };
