@@ -88,6 +88,9 @@ const std::array<RosterColumn, kRosterColumnCount> RosterColumns = {{
 
 namespace {
 
+// Workbook column I, the identity-document type, which marks a student row.
+constexpr int kColumnI = 8;
+
 // True when something other than blanks and control characters (code 32 or less) is left.
 bool HoldsText(const QString &text)
 {
@@ -142,7 +145,7 @@ void TMain::Button1Click(TObject *)
         // the header and one empty row.
         std::vector<QStringList> students;
         for (int r = 1; r <= last; ++r) {
-            if (!HoldsText(spreadsheet::WorkbookReader::StringCellText(sheet, kIdTypeColumn, r)))
+            if (!HoldsText(spreadsheet::WorkbookReader::StringCellText(sheet, kColumnI, r)))
                 continue;
             QStringList row;
             row.reserve(kRosterColumnCount);
