@@ -1,1 +1,20 @@
-int main() { return 0; }
+#include "MainWindow.h"
+#include "Report.h"
+
+#include "vcl/Application.h"
+
+#include <QApplication>
+
+// Sheetwright: the main window and the one record-sheet template, then the message loop until
+// the main window closes.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    vcl::Application->Title = QStringLiteral("Velmora");
+    vcl::Application->CreateForm(Main);
+    QR = new TQR();
+    const int rc = vcl::Application->Run();
+    delete QR;
+    QR = nullptr;
+    return rc;
+}

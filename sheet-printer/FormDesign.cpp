@@ -1,0 +1,9 @@
+#include "FormDesign.h"
+
+void SetDesignFont(vcl::TControl *control, const QString &face, int pixels)
+{
+    vcl::TFont &font = control->Font();
+    font.Name = face;
+    font.SetPixelsPerInch(96);
+    font.SetHeight(pixels);
+}

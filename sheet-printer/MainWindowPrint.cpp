@@ -1,0 +1,62 @@
+#include "MainWindow.h"
+
+#include "Report.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+using namespace vcl;
+
+namespace {
+
+// Keeps the controls that could start another run disabled, and the window open, for the
+// length of a print run, however it ends.
+class PrintRun {
+public:
+    PrintRun(TMain *form, bool &printing) : form_(form), printing_(printing)
+    {
+        printing_ = true;
+        Set(false);
+    }
+    ~PrintRun()
+    {
+        Set(true);
+        printing_ = false;
+    }
+
+private:
+    void Set(bool enabled)
+    {
+        form_->Button1->SetEnabled(enabled);
+        form_->BitBtn1->SetEnabled(enabled);
+        form_->Sg->SetEnabled(enabled);
+        form_->BitBtn2->SetEnabled(enabled);
+    }
+    TMain *form_;
+    bool &printing_;
+};
+
+} // namespace
+
+void TMain::BitBtn2Click(TObject *)
+{
+    PrintRun run(this, printing_);
+    const TGridRect selection = Sg->Selection();
+    const int top = std::max(selection.Top, Sg->FixedRows());
+    const int bottom = std::min(selection.Bottom, Sg->RowCount() - 1);
+    const int count = bottom - top + 1;
+    for (int row = top; row <= bottom; ++row) {
+        if (Sg->Cell(kNameColumn, row).isEmpty())
+            continue;
+        LoadRowValues(row);
+        QR->QSj().text = QStringLiteral("打印时间：") + ShortDateText(QDate::currentDate());
+        for (int i = 1; i <= TQR::kValueCount; ++i)
+            QR->q(i).text = RowValues[i - 1];
+        FindStudentPhoto(RowValues[kEnrolmentColumn], QR->QRImage1());
+        if (count > 1)
+            QR->DirectPrint(Widget());
+        else
+            QR->ShowPreview(Widget());
+    }
+}

@@ -1,0 +1,165 @@
+#include "SheetwrightFixture.h"
+
+#include "report/Print.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+
+namespace {
+
+class PrintRun : public SheetwrightTest {
+protected:
+    void SetUp() override
+    {
+        SheetwrightTest::SetUp();
+        Start();
+        photos = dir.filePath(QStringLiteral("photos"));
+        PhotoFolder = photos;
+        WritePhoto(photos + QStringLiteral("/2019-09/P1.jpg"), Colour::Red);
+        WritePhoto(photos + QStringLiteral("/一年级1班/P2.JPG"), Colour::Green);
+        FillGrid({{{"张三", "P1", "一年级1班", "2019-09"}},
+                  {{"李四", "P2", "一年级1班", "2019-09"}},
+                  {{"", "P3", "一年级1班", "2019-09"}},
+                  {{" ", "P4", "一年级1班", "2019-09"}}});
+    }
+
+    // Selects the rows from one to the other, as a drag from the first to the second does.
+    void Select(int from, int to) { Main->Sg->SetSelection({0, from, kRosterColumnCount - 1, to}); }
+
+    void Run(int from, int to)
+    {
+        Select(from, to);
+        Main->BitBtn2->Click();
+    }
+
+    QString photos;
+};
+
+TEST_F(PrintRun, SingleStudentIsFilledIntoThePreview)
+{
+    const QImage view(8, 8, QImage::Format_RGB32);
+    Main->Image1->SetPicture(view);
+    Run(1, 1);
+    ASSERT_EQ(report->outputs.size(), 1u);
+    const RecordingReport::Output &sheet = report->outputs[0];
+    EXPECT_EQ(sheet.kind, QStringLiteral("preview"));
+    EXPECT_EQ(sheet.values, Main->Sg->Row(1));
+    EXPECT_EQ(sheet.date, QStringLiteral("打印时间：") + ShortDateText(QDate::currentDate()));
+    EXPECT_EQ(ColourOf(sheet.photo), Colour::Red);
+    EXPECT_FALSE(sheet.controlsEnabled);
+    EXPECT_TRUE(RunControlsEnabled());
+    EXPECT_EQ(RowValues[kNameColumn], QStringLiteral("张三"));
+    EXPECT_EQ(Main->Image1->Picture(), view); // the run leaves the photo view alone
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
+// Count is the number of selected rows, students or not: one row is previewed, more are printed.
+TEST_F(PrintRun, SelectionDecidesBetweenPreviewAndPrint)
+{
+    struct Case {
+        int from, to;
+        const char *kind; // of every output
+        QStringList names;
+    } cases[] = {
+        {1, 1, "preview", {"张三"}},
+        {2, 3, "print", {"李四"}},             // the row without a name is passed over
+        {3, 3, "", {}},                        // nothing at all
+        {4, 1, "print", {"张三", "李四", " "}}, // dragged upwards: still in grid order
+        {4, 4, "preview", {" "}},              // a name of blanks is a name
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        report->outputs.clear();
+        Run(c.from, c.to);
+        EXPECT_EQ(report->Names(), c.names);
+        for (const RecordingReport::Output &o : report->outputs) {
+            EXPECT_EQ(o.kind, QString::fromLatin1(c.kind));
+            EXPECT_FALSE(o.controlsEnabled);
+        }
+        EXPECT_TRUE(RunControlsEnabled());
+    }
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
+TEST_F(PrintRun, EverySheetIsFilledAnew)
+{
+    Run(1, 2);
+    ASSERT_EQ(report->outputs.size(), 2u);
+    EXPECT_EQ(ColourOf(report->outputs[0].photo), Colour::Red);
+    // The second student's photo lies only in the class folder: the main window shows it, the
+    // sheet, which looks in the enrolment-month folder, has an empty photo box.
+    EXPECT_EQ(ColourOf(report->outputs[1].photo), Colour::None);
+    EXPECT_EQ(report->outputs[1].values, Main->Sg->Row(2));
+    Main->Sg->SetCurrentRow(2);
+    EXPECT_EQ(ColourOf(Main->Image1->Picture()), Colour::Green);
+    // Values that are missing from the grid are empty on the sheet, not the previous student's.
+    const QStringList sparse = QStringList{QString(), QStringLiteral("赵六")} + QStringList(69);
+    Main->Sg->SetRow(1, sparse);
+    Run(1, 2);
+    ASSERT_EQ(report->outputs.size(), 4u);
+    EXPECT_EQ(report->outputs[2].values, sparse);
+    EXPECT_EQ(ColourOf(report->outputs[2].photo), Colour::None);
+}
+
+TEST_F(PrintRun, DamagedPhotoEndsTheRunAndGivesTheControlsBack)
+{
+    FillGrid({{{"一", "P1", "c", "2019-09"}},
+              {{"二", "P6", "c", "2019-09"}},
+              {{"三", "P7", "c", "2019-09"}},
+              {{"四", "P1", "c", "2019-09"}},
+              {{"五", "P1", "c", "2019-09"}}});
+    QFile damaged(photos + QStringLiteral("/2019-09/P7.Jpg"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a photo");
+    damaged.close();
+    Run(1, 5);
+    EXPECT_EQ(report->Names(), (QStringList{"一", "二"}));
+    ASSERT_EQ(ui.Texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("error"))[0].contains(QStringLiteral("P7.Jpg")));
+    EXPECT_TRUE(RunControlsEnabled());
+    EXPECT_TRUE(QR->QRImage1().picture.isNull()) << "the first student's photo stayed on the sheet";
+    EXPECT_EQ(RowValues[kNameColumn], QStringLiteral("三"));
+}
+
+TEST_F(PrintRun, ClosingTheWindowDuringARunIsIgnored)
+{
+    int closes = 0;
+    report->onOutput = [&] {
+        Main->Close();
+        ++closes;
+    };
+    Run(1, 2);
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(Main->IsShowing());
+    EXPECT_FALSE(vcl::Application->Terminated());
+    EXPECT_FALSE(Main->Printing());
+}
+
+TEST_F(PrintRun, WithoutAPrinterTheRunFailsClearlyAndThePreviewStillWorks)
+{
+    if (report::PrinterAvailable())
+        GTEST_SKIP() << "a printer is installed; nothing is printed by tests";
+    report->passThrough = true;
+    Run(1, 2);
+    EXPECT_EQ(report->outputs.size(), 1u); // the run ends at the first sheet
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("没有可用的打印机")});
+    EXPECT_TRUE(RunControlsEnabled());
+
+    ui.Clear();
+    QString title;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    Run(1, 1);
+    EXPECT_EQ(title, QStringLiteral("Print Preview"));
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_TRUE(RunControlsEnabled());
+}
+
+} // namespace
