@@ -419,10 +419,11 @@ void Texcelopen::StartUniversal(int mode)
 
 void Texcelopen::Button5Click(TObject *)
 {
+    // The preview is emptied to five rows (rows past the fifth go with the count).
+    StringGrid1->SetRowCount(5);
     for (int r = 0; r < StringGrid1->RowCount(); ++r)
         for (int c = 0; c < StringGrid1->ColCount(); ++c)
             StringGrid1->SetCell(c, r, QString());
-    StringGrid1->SetRowCount(5);
     StartUniversal(ImportToRoster);
     Close();
 }

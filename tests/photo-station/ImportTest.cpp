@@ -190,8 +190,10 @@ TEST_F(ImportTest, UniversalGroupsReadTheirOwnSheetAndColumns)
 
     // Cancelled: the preview is emptied all the same.
     excelopen->ShowForm();
+    excelopen->StringGrid1->SetRowCount(9);
     excelopen->StringGrid1->SetCell(1, 1, QStringLiteral("旧"));
     Press(excelopen->Button5, QString());
+    EXPECT_EQ(excelopen->StringGrid1->RowCount(), 5);
     EXPECT_EQ(excelopen->StringGrid1->Cell(1, 1), QString());
     EXPECT_FALSE(excelopen->IsShowing());
     EXPECT_EQ(TMyThread::ActiveCount(), 0);
