@@ -6,6 +6,7 @@
 #include "vcl/Application.h"
 #include "vcl/Grids.h"
 #include "vcl/StdCtrls.h"
+#include "win32/SharedBlock.h"
 
 #include <QStringList>
 
@@ -117,6 +118,9 @@ public:
 
     // Roster hand-over from the import worker (Unit1Roster.cpp).
     void WMRosterTransfer(const QString &command);
+    // The hand-over block as this window holds it: empty until "OpenFileMapping".
+    std::shared_ptr<win32::NamedBlock> RosterMapping;
+    win32::BlockView RosterView;
 
     // Screen adaptation.
     void AdaptToScreen();

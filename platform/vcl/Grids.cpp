@@ -57,6 +57,10 @@ public:
     }
 
     void Reset() { beginResetModel(); endResetModel(); }
+    void BeginInsertRows(int first, int last) { beginInsertRows(QModelIndex(), first, last); }
+    void EndInsertRows() { endInsertRows(); }
+    void BeginRemoveRows(int first, int last) { beginRemoveRows(QModelIndex(), first, last); }
+    void EndRemoveRows() { endRemoveRows(); }
     void CellChanged(int col, int row) { const QModelIndex i = index(row, col); emit dataChanged(i, i); }
     void RowChanged(int row)
     {
@@ -122,6 +126,30 @@ void TStringGrid::Resize(int cols, int rows)
 {
     cols = std::max(0, cols);
     rows = std::max(0, rows);
+    if (cols == cols_ && cols > 0) {
+        // Rows added or taken at the end: the cells of the other rows stay where they are, and
+        // the view is told only about the rows that changed. The view moving its current cell
+        // meanwhile is no selection of the operator's.
+        syncing_ = true;
+        if (rows > rows_) {
+            model_->BeginInsertRows(rows_, rows - 1);
+            cells_.resize(static_cast<size_t>(cols) * rows);
+            rows_ = rows;
+            model_->EndInsertRows();
+        } else if (rows < rows_) {
+            model_->BeginRemoveRows(rows, rows_ - 1);
+            cells_.resize(static_cast<size_t>(cols) * rows);
+            rows_ = rows;
+            model_->EndRemoveRows();
+        }
+        syncing_ = false;
+        const int row = std::clamp(row_, std::min(fixedRows_, std::max(0, rows_ - 1)), std::max(0, rows_ - 1));
+        if (row != row_ || !View()->selectionModel()->currentIndex().isValid()) {
+            row_ = row;
+            SyncCurrent();
+        }
+        return;
+    }
     std::vector<QString> cells(static_cast<size_t>(cols) * rows);
     const int c = std::min(cols, cols_), r = std::min(rows, rows_);
     for (int y = 0; y < r; ++y)

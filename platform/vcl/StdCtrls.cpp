@@ -236,7 +236,7 @@ TLabel::TLabel(TComponent *owner) : TControl(owner, new QLabel)
 void TLabel::SetCaption(const QString &caption)
 {
     caption_ = caption;
-    // Captions break lines with CR; Qt breaks on LF.
+    // The programs break lines with CR (or CR LF); the label shows each as a line break.
     QString shown = caption;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
