@@ -7,11 +7,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <cmath>
 #include <QThread>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 using namespace vcl;
