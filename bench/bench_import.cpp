@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,16 +30,6 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-double PeakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
 
 void BM_RosterImport(benchmark::State &state, const char *file)
 {
@@ -72,7 +64,7 @@ void BM_RosterImport(benchmark::State &state, const char *file)
         state.ResumeTiming();
     }
     state.counters["grid_rows"] = rows;
-    state.counters["peak_rss_MB"] = PeakRssMb();
+    state.counters["peak_rss_MB"] = bench::PeakRssMb();
     vcl::Application->DestroyForms();
     capture::SetVideoInputDevicesOverride(nullptr);
     vcl::SetScreenOverride(-1, -1, -1);
@@ -95,14 +87,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto dir = std::make_unique<QTemporaryDir>();
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(
-        QStringLiteral("../tests/fixtures/make_fixtures.py"));
-    const std::string command = "/usr/bin/python3 '" + QDir::cleanPath(script).toStdString()
-        + "' --bench '" + dir->path().toStdString() + "'";
-    if (dir->isValid() && std::system(command.c_str()) == 0)
+    if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
         g_dir = dir.get();
-    else
-        std::fprintf(stderr, "could not write the benchmark workbooks: %s\n", command.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

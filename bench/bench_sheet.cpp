@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,16 +42,6 @@ QImage Photo(int student)
     return photo;
 }
 
-double ResidentMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 const QDate kDate(2024, 3, 5);
 
@@ -91,7 +83,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("run.pdf"));
     double before = 0, after = 0;
     for (auto _ : state) {
-        before = ResidentMb("VmRSS:");
+        before = bench::ResidentMb("VmRSS:");
         TQR sheet;
         report::PdfDocument doc(path, QStringLiteral("学籍信息登记表"));
         for (int i = 0; i < 500; ++i) {
@@ -99,7 +91,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
             doc.AddPage(sheet.page());
         }
         doc.Finish();
-        after = ResidentMb("VmRSS:");
+        after = bench::ResidentMb("VmRSS:");
     }
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_MB"] = after;
@@ -114,7 +106,7 @@ void BM_500SheetJobs(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
     double before = 0, after100 = 0, after = 0;
     for (auto _ : state) {
-        before = ResidentMb("VmRSS:");
+        before = bench::ResidentMb("VmRSS:");
         TQR sheet;
         for (int i = 0; i < 500; ++i) {
             FillRecordSheet(sheet, Values(i), Photo(i), kDate);
@@ -124,9 +116,9 @@ void BM_500SheetJobs(benchmark::State &state)
             report::SetUpPrinter(sheet.page(), printer);
             report::PrintOn(sheet.page(), printer);
             if (i == 99)
-                after100 = ResidentMb("VmRSS:");
+                after100 = bench::ResidentMb("VmRSS:");
         }
-        after = ResidentMb("VmRSS:");
+        after = bench::ResidentMb("VmRSS:");
     }
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_100_MB"] = after100;
@@ -144,6 +136,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", ResidentMb("VmHWM:"));
+    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }

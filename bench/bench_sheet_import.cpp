@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,21 +27,7 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-double PeakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
 
-void ResetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void BM_SheetImport(benchmark::State &state, const char *file)
 {
@@ -51,7 +39,7 @@ void BM_SheetImport(benchmark::State &state, const char *file)
     vcl::ScriptedUi ui;
     vcl::Application->CreateForm(Main);
     Main->ShowForm();
-    ResetPeakRss();
+    bench::ResetPeakRss();
     for (auto _ : state) {
         ui.files.push_back({path});
         Main->Button1Click(Main->Button1);
@@ -59,7 +47,7 @@ void BM_SheetImport(benchmark::State &state, const char *file)
     }
     state.counters["students"] = Main->Sg->RowCount() - 1;
     state.counters["errors"] = ui.Texts(QStringLiteral("error")).size();
-    state.counters["peak_rss_MB"] = PeakRssMb();
+    state.counters["peak_rss_MB"] = bench::PeakRssMb();
     vcl::Application->DestroyForms();
 }
 BENCHMARK_CAPTURE(BM_SheetImport, xls, "bench_roster.xls")->Unit(benchmark::kMillisecond);
@@ -76,14 +64,8 @@ int main(int argc, char **argv)
     auto dir = std::make_unique<QTemporaryDir>();
     // The settings stay in the temporary folder.
     qputenv("KS_REGISTRY_DIR", dir->filePath(QStringLiteral("registry")).toUtf8());
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(
-        QStringLiteral("../tests/fixtures/make_fixtures.py"));
-    const std::string command = "/usr/bin/python3 '" + QDir::cleanPath(script).toStdString()
-        + "' --bench '" + dir->path().toStdString() + "'";
-    if (dir->isValid() && std::system(command.c_str()) == 0)
+    if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
         g_dir = dir.get();
-    else
-        std::fprintf(stderr, "could not write the benchmark workbooks: %s\n", command.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -19,22 +19,14 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 namespace {
 
-double ResidentMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Prints each job into the same PDF file.
 class PdfReport : public TQR {
@@ -48,7 +40,7 @@ public:
         report::SetUpPrinter(page(), printer);
         report::PrintOn(page(), printer);
         if (++jobs == 100)
-            rssAfter100 = ResidentMb("VmRSS:");
+            rssAfter100 = bench::ResidentMb("VmRSS:");
     }
     void ShowPreview(QWidget *) override {}
     int jobs = 0;
@@ -97,11 +89,11 @@ void BM_PrintRun500(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         sheet->jobs = 0;
-        before = ResidentMb("VmRSS:");
+        before = bench::ResidentMb("VmRSS:");
         Main->Sg->SetSelection({0, 1, kRosterColumnCount - 1, kStudents});
         Main->BitBtn2Click(Main->BitBtn2);
         elapsed = timer.elapsed();
-        after = ResidentMb("VmRSS:");
+        after = bench::ResidentMb("VmRSS:");
     }
     state.counters["sheets"] = sheet->jobs;
     state.counters["errors"] = ui.Texts(QStringLiteral("error")).size();
@@ -125,6 +117,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", ResidentMb("VmHWM:"));
+    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,21 +31,7 @@ QString BenchFile(const char *name)
 }
 
 // Peak resident size in MB since the last reset.
-double PeakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
 
-void ResetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 bool Prepared(benchmark::State &state, const QString &path)
 {
@@ -51,13 +39,13 @@ bool Prepared(benchmark::State &state, const QString &path)
         state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
         return false;
     }
-    ResetPeakRss();
+    bench::ResetPeakRss();
     return true;
 }
 
 void ReportPeak(benchmark::State &state)
 {
-    state.counters["peak_rss_MB"] = PeakRssMb();
+    state.counters["peak_rss_MB"] = bench::PeakRssMb();
 }
 
 void BM_ReadModel(benchmark::State &state, const char *file)
@@ -147,14 +135,8 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     auto dir = std::make_unique<QTemporaryDir>();
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(
-        QStringLiteral("../tests/fixtures/make_fixtures.py"));
-    const std::string command = "/usr/bin/python3 '" + QDir::cleanPath(script).toStdString()
-        + "' --bench '" + dir->path().toStdString() + "'";
-    if (dir->isValid() && std::system(command.c_str()) == 0)
+    if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
         g_dir = dir.get();
-    else
-        std::fprintf(stderr, "could not write the benchmark workbooks: %s\n", command.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BrowseForFolderU.h"
+#include "FormUtil.h"
 #include "Forms.h"
 
 #include "capture/VideoDevices.h"
@@ -22,16 +23,6 @@ namespace {
 // The main window's colour $EFEBEF (red 239, green 235, blue 239).
 const QColor kFormColour(239, 235, 239);
 
-template <class T>
-T *Make(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
-{
-    T *c = new T(owner);
-    c->Name = QString::fromLatin1(name);
-    c->SetBounds(left, top, width, height);
-    c->SetParent(parent);
-    return c;
-}
-
 } // namespace
 
 TForm1::TForm1(TComponent *owner) : TForm(owner)
@@ -49,60 +40,60 @@ void TForm1::BuildDesign()
     Font().Name = QStringLiteral("MS Sans Serif");
     SetBounds(188, 80, 1345, 916);
 
-    Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, 1345, 42);
+    Panel2 = MakeControl<TPanel>(this, this, "Panel2", 0, 0, 1345, 42);
     Panel2->SetAlign(alTop);
-    RzLabel1 = Make<TLabel>(this, Panel2, "RzLabel1", 8, 12, 84, 20);
+    RzLabel1 = MakeControl<TLabel>(this, Panel2, "RzLabel1", 8, 12, 84, 20);
     RzLabel1->SetCaption(QStringLiteral("照片格式："));
-    ComboBox1 = Make<TComboBox>(this, Panel2, "ComboBox1", 94, 8, 120, 26);
+    ComboBox1 = MakeControl<TComboBox>(this, Panel2, "ComboBox1", 94, 8, 120, 26);
     for (const char *item : {"学籍照片", "学籍照2", "单寸照片", "二寸照片", "自定义"})
         ComboBox1->Items().Add(QString::fromUtf8(item));
     ComboBox1->SetText(QStringLiteral("学籍照片"));
-    ListBox1 = Make<TListBox>(this, Panel2, "ListBox1", 220, 8, 210, 26);
-    Button2 = Make<TButton>(this, Panel2, "Button2", 440, 5, 110, 32);
+    ListBox1 = MakeControl<TListBox>(this, Panel2, "ListBox1", 220, 8, 210, 26);
+    Button2 = MakeControl<TButton>(this, Panel2, "Button2", 440, 5, 110, 32);
     Button2->SetCaption(QStringLiteral("链接摄像头"));
-    RzBitBtn5 = Make<TBitBtn>(this, Panel2, "RzBitBtn5", 555, 5, 110, 32);
+    RzBitBtn5 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn5", 555, 5, 110, 32);
     RzBitBtn5->SetCaption(QStringLiteral("设置摄像头"));
-    RzBitBtn10 = Make<TBitBtn>(this, Panel2, "RzBitBtn10", 670, 5, 110, 32);
+    RzBitBtn10 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn10", 670, 5, 110, 32);
     RzBitBtn10->SetCaption(QStringLiteral("命名设置"));
-    RzBitBtn12 = Make<TBitBtn>(this, Panel2, "RzBitBtn12", 785, 5, 110, 32);
+    RzBitBtn12 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn12", 785, 5, 110, 32);
     RzBitBtn12->SetCaption(QStringLiteral("批量裁剪"));
-    RzBitBtn13 = Make<TBitBtn>(this, Panel2, "RzBitBtn13", 900, 5, 110, 32);
+    RzBitBtn13 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn13", 900, 5, 110, 32);
     RzBitBtn13->SetCaption(QStringLiteral("批量改名"));
-    RzBitBtn2 = Make<TBitBtn>(this, Panel2, "RzBitBtn2", 1015, 5, 110, 32);
+    RzBitBtn2 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn2", 1015, 5, 110, 32);
     RzBitBtn2->SetCaption(QStringLiteral("关于"));
 
-    RzGroupBox1 = Make<TGroupBox>(this, this, "RzGroupBox1", 0, 42, 284, 874);
+    RzGroupBox1 = MakeControl<TGroupBox>(this, this, "RzGroupBox1", 0, 42, 284, 874);
     RzGroupBox1->SetCaption(QStringLiteral("视频预览"));
     RzGroupBox1->SetAlign(alLeft);
-    Panel4 = Make<TPanel>(this, RzGroupBox1, "Panel4", 0, 0, 284, 392);
+    Panel4 = MakeControl<TPanel>(this, RzGroupBox1, "Panel4", 0, 0, 284, 392);
     Panel4->SetAlign(alTop);
-    VideoCap1 = Make<TVideoCap>(this, Panel4, "VideoCap1", 14, 4, 256, 192);
-    VideoWindow1 = Make<TPanel>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
+    VideoCap1 = MakeControl<TVideoCap>(this, Panel4, "VideoCap1", 14, 4, 256, 192);
+    VideoWindow1 = MakeControl<TPanel>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
     VideoWindow1->SetColor(Qt::black);
     VideoWindow1->SetBevelOuter(bvNone);
-    RzBitBtn1 = Make<TBitBtn>(this, Panel4, "RzBitBtn1", 8, 206, 86, 32);
+    RzBitBtn1 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn1", 8, 206, 86, 32);
     RzBitBtn1->SetCaption(QStringLiteral("拍照( &T )"));
-    RzBitBtn4 = Make<TBitBtn>(this, Panel4, "RzBitBtn4", 99, 206, 86, 32);
+    RzBitBtn4 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn4", 99, 206, 86, 32);
     RzBitBtn4->SetCaption(QStringLiteral("裁剪(&C)"));
-    RzBitBtn7 = Make<TBitBtn>(this, Panel4, "RzBitBtn7", 190, 206, 86, 32);
+    RzBitBtn7 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn7", 190, 206, 86, 32);
     RzBitBtn7->SetCaption(QStringLiteral("检查"));
-    RzBitBtn9 = Make<TBitBtn>(this, Panel4, "RzBitBtn9", 8, 244, 86, 32);
+    RzBitBtn9 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn9", 8, 244, 86, 32);
     RzBitBtn9->SetCaption(QStringLiteral("打开图片"));
-    RzBitBtn6 = Make<TBitBtn>(this, Panel4, "RzBitBtn6", 99, 244, 86, 32);
+    RzBitBtn6 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn6", 99, 244, 86, 32);
     RzBitBtn6->SetCaption(QStringLiteral("导入信息"));
-    RzBitBtn3 = Make<TBitBtn>(this, Panel4, "RzBitBtn3", 190, 244, 86, 32);
+    RzBitBtn3 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn3", 190, 244, 86, 32);
     RzBitBtn3->SetCaption(QStringLiteral("退出"));
-    Label1 = Make<TLabel>(this, Panel4, "Label1", 8, 284, 200, 20);
+    Label1 = MakeControl<TLabel>(this, Panel4, "Label1", 8, 284, 200, 20);
     Label1->SetCaption(QStringLiteral("照片名:"));
-    Edit1 = Make<TEdit>(this, Panel4, "Edit1", 8, 304, 268, 26);
-    Label2 = Make<TLabel>(this, Panel4, "Label2", 8, 336, 200, 20);
+    Edit1 = MakeControl<TEdit>(this, Panel4, "Edit1", 8, 304, 268, 26);
+    Label2 = MakeControl<TLabel>(this, Panel4, "Label2", 8, 336, 200, 20);
     Label2->SetCaption(QStringLiteral("照片存放文件夹:"));
-    Edit2 = Make<TEdit>(this, Panel4, "Edit2", 8, 356, 238, 26);
-    Button1 = Make<TButton>(this, Panel4, "Button1", 248, 356, 28, 26);
+    Edit2 = MakeControl<TEdit>(this, Panel4, "Edit2", 8, 356, 238, 26);
+    Button1 = MakeControl<TButton>(this, Panel4, "Button1", 248, 356, 28, 26);
     Button1->SetCaption(QStringLiteral(">"));
-    Panel5 = Make<TPanel>(this, RzGroupBox1, "Panel5", 0, 392, 284, 460);
+    Panel5 = MakeControl<TPanel>(this, RzGroupBox1, "Panel5", 0, 392, 284, 460);
     Panel5->SetAlign(alClient);
-    StringGrid1 = Make<TStringGrid>(this, Panel5, "StringGrid1", 0, 0, 284, 460);
+    StringGrid1 = MakeControl<TStringGrid>(this, Panel5, "StringGrid1", 0, 0, 284, 460);
     StringGrid1->SetAlign(alClient);
     StringGrid1->SetColCount(7);
     StringGrid1->SetRowCount(20);
@@ -115,41 +106,41 @@ void TForm1::BuildDesign()
                             goColSizing | goEditing | goRowSelect);
     StringGrid1->SetColor(Qt::white);
 
-    RzGroupBox2 = Make<TGroupBox>(this, this, "RzGroupBox2", 284, 42, 1061, 874);
+    RzGroupBox2 = MakeControl<TGroupBox>(this, this, "RzGroupBox2", 284, 42, 1061, 874);
     RzGroupBox2->SetCaption(QStringLiteral("照片裁剪"));
     RzGroupBox2->SetAlign(alClient);
-    Panel1 = Make<TPanel>(this, RzGroupBox2, "Panel1", 0, 0, 1061, 850);
+    Panel1 = MakeControl<TPanel>(this, RzGroupBox2, "Panel1", 0, 0, 1061, 850);
     Panel1->SetBevelOuter(bvNone);
     Panel1->SetAlign(alClient);
-    ScrollBox1 = Make<TScrollBox>(this, Panel1, "ScrollBox1", 0, 0, 880, 664);
-    Image1 = Make<TImage>(this, ScrollBox1, "Image1", 0, 0, 863, 647);
+    ScrollBox1 = MakeControl<TScrollBox>(this, Panel1, "ScrollBox1", 0, 0, 880, 664);
+    Image1 = MakeControl<TImage>(this, ScrollBox1, "Image1", 0, 0, 863, 647);
     Image1->Center = true;
     Image1->Proportional = true;
     Image1->Stretch = true;
     Image1->Transparent = true;
-    Image3 = Make<TImage>(this, ScrollBox1, "Image3", 0, 0, 390, 480);
+    Image3 = MakeControl<TImage>(this, ScrollBox1, "Image3", 0, 0, 390, 480);
     Image3->SetVisible(false);
     Image3->SetEnabled(false);
-    RzPanel1 = Make<TPanel>(this, ScrollBox1, "RzPanel1", 0, 0, 390, 480);
+    RzPanel1 = MakeControl<TPanel>(this, ScrollBox1, "RzPanel1", 0, 0, 390, 480);
     RzPanel1->SetBevelOuter(bvNone);
-    Panel3 = Make<TPanel>(this, Panel1, "Panel3", 0, 784, 1061, 66);
+    Panel3 = MakeControl<TPanel>(this, Panel1, "Panel3", 0, 784, 1061, 66);
     Panel3->SetAlign(alBottom);
-    Label3 = Make<TLabel>(this, Panel3, "Label3", 8, 8, 90, 20);
+    Label3 = MakeControl<TLabel>(this, Panel3, "Label3", 8, 8, 90, 20);
     Label3->SetCaption(QStringLiteral("图像缩放："));
-    Edit3 = Make<TEdit>(this, Panel3, "Edit3", 8, 32, 80, 26);
+    Edit3 = MakeControl<TEdit>(this, Panel3, "Edit3", 8, 32, 80, 26);
     Edit3->SetText(QStringLiteral("1.3倍"));
-    TrackBar1 = Make<TTrackBar>(this, Panel3, "TrackBar1", 110, 2, 430, 38);
+    TrackBar1 = MakeControl<TTrackBar>(this, Panel3, "TrackBar1", 110, 2, 430, 38);
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
-    Label4 = Make<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
-    Button3 = Make<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
+    Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
+    Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
-    Button4 = Make<TButton>(this, Panel3, "Button4", 660, 4, 96, 28);
+    Button4 = MakeControl<TButton>(this, Panel3, "Button4", 660, 4, 96, 28);
     Button4->SetCaption(QStringLiteral("保存设置"));
-    Button5 = Make<TButton>(this, Panel3, "Button5", 560, 34, 96, 28);
+    Button5 = MakeControl<TButton>(this, Panel3, "Button5", 560, 34, 96, 28);
     Button5->SetCaption(QStringLiteral("设置复原"));
-    Button6 = Make<TButton>(this, Panel3, "Button6", 660, 34, 96, 28);
+    Button6 = MakeControl<TButton>(this, Panel3, "Button6", 660, 34, 96, 28);
     Button6->SetCaption(QStringLiteral("功能扩展"));
 
     Timer1 = new TTimer(this);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -32,7 +33,8 @@ QStringList ScanDevices()
         if (ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
             const unsigned caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
             if (caps & V4L2_CAP_VIDEO_CAPTURE)
-                names << QString::fromUtf8(reinterpret_cast<const char *>(cap.card));
+                names << QString::fromUtf8(reinterpret_cast<const char *>(cap.card),
+                                          static_cast<qsizetype>(strnlen(reinterpret_cast<const char *>(cap.card), sizeof cap.card)));
         }
         ::close(fd);
     }
