@@ -411,6 +411,9 @@ public:
 
 class SharedStringsHandler : public XmlHandler {
 public:
+    // Empty items cost a few bytes in the file and far more in memory: no more than `limit`.
+    explicit SharedStringsHandler(std::int64_t limit) : limit_(limit) {}
+
     void Start(std::string_view name, const XML_Char **) override
     {
         if (name == "si") {
@@ -425,6 +428,8 @@ public:
     void End(std::string_view name) override
     {
         if (name == "si") {
+            if (static_cast<std::int64_t>(strings.size()) >= limit_)
+                TooLarge();
             strings.push_back(DecodeText(text_));
             inItem_ = false;
         } else if (name == "rPh") {
@@ -442,6 +447,7 @@ public:
     std::vector<QString> strings;
 
 private:
+    std::int64_t limit_;
     std::string text_;
     bool inItem_ = false;
     bool inText_ = false;
@@ -863,7 +869,7 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
     if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
         TooLarge();
 
-    SharedStringsHandler strings;
+    SharedStringsHandler strings(limits.maxCells);
     const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
     if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
         Damaged(QStringLiteral("shared strings"));

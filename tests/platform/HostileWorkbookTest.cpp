@@ -33,10 +33,12 @@ bool WriteZip(const QString &path, const std::map<std::string, std::string> &par
     return zip_close(zip) == 0;
 }
 
-// A one-sheet package whose sheet XML holds the given <sheetData> content.
-bool WriteSheetPackage(const QString &path, const std::string &sheetData)
+// A one-sheet package whose sheet XML holds the given <sheetData> content, and a shared-string
+// table with the given <sst> content when that is not empty.
+bool WriteSheetPackage(const QString &path, const std::string &sheetData,
+                       const std::string &sharedStrings = std::string())
 {
-    return WriteZip(path, {
+    std::map<std::string, std::string> parts = {
         {"_rels/.rels",
          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
@@ -48,11 +50,17 @@ bool WriteSheetPackage(const QString &path, const std::string &sheetData)
         {"xl/_rels/workbook.xml.rels",
          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-         R"(</Relationships>)"},
+         + std::string(sharedStrings.empty() ? "" : R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)")
+         + "</Relationships>"},
         {"xl/worksheets/sheet1.xml",
          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
              + sheetData + "</sheetData></worksheet>"},
-    });
+    };
+    if (!sharedStrings.empty())
+        parts["xl/sharedStrings.xml"] =
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings
+            + "</sst>";
+    return WriteZip(path, parts);
 }
 
 std::string InlineCell(const std::string &address, const std::string &text)
@@ -97,6 +105,29 @@ TEST(HostileWorkbook, CellsInReverseOrderAreReadInReasonableTime)
     try {
         ReadWorkbookFile(path, FormatHint::ByContent, cells);
         ADD_FAILURE() << "the cell limit did not hold";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::TooLarge);
+    }
+}
+
+// A shared-string table of more items than the workbook may hold cells is refused before it
+// takes the memory: empty items pack into almost nothing.
+TEST(HostileWorkbook, SharedStringsCountAgainstTheCellLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string items;
+    for (int i = 0; i < 2000; ++i)
+        items += "<si/>";
+    const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
+    ASSERT_TRUE(WriteSheetPackage(path, R"(<row r="1"><c r="A1" t="s"><v>1999</v></c></row>)", items));
+    EXPECT_EQ(ReadWorkbookFile(path).SheetAt(0).CellCount(), 1u);
+
+    ReadLimits cells;
+    cells.maxCells = 1000;
+    try {
+        ReadWorkbookFile(path, FormatHint::ByContent, cells);
+        ADD_FAILURE() << "the shared strings passed the cell limit";
     } catch (const WorkbookError &e) {
         EXPECT_EQ(e.Kind(), ReadErrorKind::TooLarge);
     }
