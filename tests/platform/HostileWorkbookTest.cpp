@@ -196,3 +196,37 @@ TEST(HostileWorkbook, SmallStreamLongerThanTheMiniStreamIsDamaged)
     ASSERT_TRUE(compound.HasStream(QStringLiteral("Workbook")));
     EXPECT_THROW(compound.ReadStream(QStringLiteral("Workbook")), WorkbookError);
 }
+
+// A shared-string table that claims millions of strings makes the decoder give up on the file;
+// that is a damaged workbook, not a password-protected one.
+TEST(HostileWorkbook, XlsTheDecoderRefusesIsDamagedNotEncrypted)
+{
+    QFile in(QStringLiteral(KS_FIXTURES_DIR "/roster.xls"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    // The SST record: type 0x00FC, its length, then the total and unique string counts.
+    int sst = -1;
+    for (int i = bytes.indexOf(QByteArray("\xFC\x00", 2)); i >= 0;
+         i = bytes.indexOf(QByteArray("\xFC\x00", 2), i + 1)) {
+        if (detail::U16(bytes.constData() + i + 2) < 8224 && detail::U32(bytes.constData() + i + 4) == 155
+            && detail::U32(bytes.constData() + i + 8) == 80) {
+            sst = i;
+            break;
+        }
+    }
+    ASSERT_GE(sst, 0);
+    Put32(bytes, sst + 4, 0x01000000);
+    Put32(bytes, sst + 8, 0x01000000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile out(dir.filePath(QStringLiteral("sst.xls")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    try {
+        ReadWorkbookFile(out.fileName());
+        ADD_FAILURE() << "the damaged workbook was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::ReadError) << e.what();
+    }
+}
