@@ -146,6 +146,9 @@ QByteArray CompoundFile::ReadChain(std::uint32_t start, std::uint64_t size) cons
 
 QByteArray CompoundFile::ReadMiniChain(std::uint32_t start, std::uint64_t size) const
 {
+    // A chain that runs round a few sectors could otherwise make a small file claim gigabytes.
+    if (size > static_cast<std::uint64_t>(miniStream_.size()))
+        Damaged();
     const std::uint64_t sectors = (size + kMiniSectorSize - 1) / kMiniSectorSize;
     const std::vector<std::uint32_t> chain = Chain(miniFat_, start, sectors);
     if (chain.size() < sectors)

@@ -455,8 +455,10 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
         copy.Path().isEmpty() ? QFile::encodeName(path).constData() : copy.Path().constData(),
         &xl.handle);
     if (opened != FREEXL_OK || !xl.handle) {
+        // The decoder gives no handle for an encrypted file, but the scan has refused those
+        // already: here it gave up on damaged records (a string table of millions, say).
         if (opened == FREEXL_OK)
-            Fail(ReadErrorKind::Encrypted, QStringLiteral("File is encrypted. Password required."));
+            Damaged();
         Fail(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? ReadErrorKind::NotAWorkbook
                                                       : ReadErrorKind::ReadError,
              FreeXlMessage(opened));

@@ -11,6 +11,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -410,6 +411,9 @@ public:
 
 class SharedStringsHandler : public XmlHandler {
 public:
+    // Empty items cost a few bytes in the file and far more in memory: no more than `limit`.
+    explicit SharedStringsHandler(std::int64_t limit) : limit_(limit) {}
+
     void Start(std::string_view name, const XML_Char **) override
     {
         if (name == "si") {
@@ -424,6 +428,8 @@ public:
     void End(std::string_view name) override
     {
         if (name == "si") {
+            if (static_cast<std::int64_t>(strings.size()) >= limit_)
+                TooLarge();
             strings.push_back(DecodeText(text_));
             inItem_ = false;
         } else if (name == "rPh") {
@@ -441,6 +447,7 @@ public:
     std::vector<QString> strings;
 
 private:
+    std::int64_t limit_;
     std::string text_;
     bool inItem_ = false;
     bool inText_ = false;
@@ -569,6 +576,22 @@ public:
             inline_.append(s, static_cast<std::size_t>(len));
     }
 
+    // Stores the cells of the part, in order of row and column; a cell given twice keeps the
+    // later value.
+    void Finish()
+    {
+        if (!ordered_) {
+            std::stable_sort(placed_.begin(), placed_.end(), [](const Placed &a, const Placed &b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+            });
+        }
+        for (Placed &p : placed_) {
+            if (!sheet_.Set(p.row, p.column, std::move(p.cell)))
+                --cells_;
+        }
+        placed_ = std::vector<Placed>();
+    }
+
 private:
     void StartCell(const XML_Char **atts)
     {
@@ -673,8 +696,14 @@ private:
             sheet_.ExtendUsedArea(row_, column_); // a formatted blank cell is used, as in .xls
             return;
         }
-        if (sheet_.Set(row_, column_, std::move(cell)) && ++cells_ > limits_.maxCells)
+        if (++cells_ > limits_.maxCells)
             TooLarge();
+        if (!placed_.empty()) {
+            const Placed &last = placed_.back();
+            if (row_ < last.row || (row_ == last.row && column_ <= last.column))
+                ordered_ = false;
+        }
+        placed_.push_back(Placed{row_, column_, std::move(cell)});
     }
 
     Sheet &sheet_;
@@ -697,6 +726,16 @@ private:
     std::size_t style_ = 0;
     std::string value_;
     std::string inline_;
+
+    // Cells wait here until the part has been read: a file may list them in any order, and
+    // putting each one in place as it comes would take time in proportion to the cells stored.
+    struct Placed {
+        int row;
+        int column;
+        Cell cell;
+    };
+    std::vector<Placed> placed_;
+    bool ordered_ = true;
 };
 
 } // namespace
@@ -830,7 +869,7 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
     if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
         TooLarge();
 
-    SharedStringsHandler strings;
+    SharedStringsHandler strings(limits.maxCells);
     const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
     if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
         Damaged(QStringLiteral("shared strings"));
@@ -853,6 +892,7 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
         SheetHandler handler(sheet, strings.strings, dateClasses, book.date1904, cells, limits);
         if (!package.Parse(it->target, handler))
             Damaged(QStringLiteral("sheet %1").arg(ref.name));
+        handler.Finish();
     }
     return workbook;
 }
