@@ -373,5 +373,6 @@ void TForm1::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, i
     StringGrid1->SetCol(col);
     StringGrid1->SetCurrentRow(row);
     StringGrid1->SetFocus();
+    ShowPhotoCheck();
     Form10->ShowForm();
 }
