@@ -81,6 +81,7 @@ TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
         ini.WriteString(QStringLiteral("程序参数"), "m13.SpinEdit3.Value", QStringLiteral("abc"));
         ini.WriteString(QStringLiteral("程序参数"), "m12.CheckBox1.Checked", QStringLiteral("2"));
         ini.WriteString(QStringLiteral("程序参数"), "m9.CheckBox2.Checked", QStringLiteral("2"));
+        ini.WriteString(QStringLiteral("程序参数"), "m9.CheckBox3.Checked", QStringLiteral("0"));
         ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].col", 4);
         ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].sunxu", 7);
         ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[0].col", 1);
@@ -94,6 +95,8 @@ TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
     EXPECT_EQ(Form13->SpinEdit3->Value(), 381);       // letters: the default
     EXPECT_TRUE(Form12->CheckBox1->Checked());         // 2 counts as true
     EXPECT_TRUE(Form9->CheckBox2->Checked());
+    EXPECT_FALSE(Form9->CheckBox3->Checked());         // the mode pair stays exclusive
+    EXPECT_TRUE(Form9->Edit3->Enabled());
     EXPECT_EQ(Form1->strname1[5].col, 2);              // forced again
     EXPECT_EQ(Form1->strname1[5].sunxu, 1);
     EXPECT_EQ(Form1->strname1[0].col, 1);              // free slots keep the file's values
