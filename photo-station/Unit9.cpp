@@ -1,5 +1,7 @@
 #include "Unit9.h"
 
+#include "Unit10.h"
+
 #include "BrowseForFolderU.h"
 #include "Unit1.h"
 #include "Unit8.h"
@@ -160,16 +162,6 @@ const QString kInvalidName = QStringLiteral("文件名不合法:");
 QString FolderWithSeparator(const QString &folder)
 {
     return folder.isEmpty() ? folder : win32::JoinPath(folder, QString());
-}
-
-// The photo name of a roster row: the identity-card number, else school code, class and name.
-QString RosterPhotoName(const TStringGrid *roster, int row)
-{
-    const QString id = roster->Cell(3, row);
-    if (!id.isEmpty())
-        return id + QStringLiteral(".jpg");
-    return roster->Cell(6, row) + QLatin1Char('_') + roster->Cell(4, row) + QLatin1Char('_') + roster->Cell(1, row) +
-           QStringLiteral(".jpg");
 }
 
 using FileId = std::pair<quint64, quint64>;
@@ -346,7 +338,7 @@ void TForm9::Button3Click(TObject *)
         StringGrid2->SetRowCount(rows);
         for (int r = 1; r < rows; ++r) {
             StringGrid2->SetCell(0, r, roster->Cell(1, r));
-            StringGrid2->SetCell(1, r, RosterPhotoName(roster, r));
+            StringGrid2->SetCell(1, r, DefaultPhotoName(roster, r));
         }
     }
 }
