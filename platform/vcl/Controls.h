@@ -265,6 +265,17 @@ protected:
     TFormStyle formStyle_ = fsNormal;
 };
 
+// Creates a control owned by a form, places it at its design bounds and puts it into its parent.
+template <class T>
+T *MakeControl(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height)
+{
+    T *c = new T(owner);
+    c->Name = QString::fromLatin1(name);
+    c->SetBounds(left, top, width, height);
+    c->SetParent(parent);
+    return c;
+}
+
 // Visits a control and every control inside it, parent before children, in order.
 void ForEachControl(TControl *root, const std::function<void(TControl *)> &fn);
 
