@@ -73,18 +73,6 @@ protected:
         return out;
     }
 
-    static bool PumpUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 10000)
-                return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        return true;
-    }
 };
 
 const QStringList kMinistryRows{
@@ -370,7 +358,7 @@ TEST_F(ImportTest, ExitDuringImportsStopsAndJoinsTheWorkers)
     Open();
     for (int i = 0; i < 3; ++i)
         Press(excelopen->Button1, Fixture("roster.xls"));
-    ASSERT_TRUE(PumpUntil([] { return TMyThread::ActiveCount() < 3; }));
+    ASSERT_TRUE(testsupport::PumpUntil([] { return TMyThread::ActiveCount() < 3; }));
     Application->DestroyForms();
     EXPECT_EQ(TMyThread::ActiveCount(), 0);
     EXPECT_EQ(ImportCriticalSection, nullptr);

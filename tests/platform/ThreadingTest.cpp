@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "vcl/SyncObjs.h"
 #include "win32/MainThread.h"
 #include "win32/SharedBlock.h"
@@ -16,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Processes the user-interface thread's events until done() or ten seconds have passed.
-bool PumpUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -58,7 +46,7 @@ TEST(SendToMainThread, RunsOnTheUserInterfaceThreadAndWaits)
         }
         returned = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_EQ(ranOn, ui);
     EXPECT_EQ(seenAfterReturn.load(), 42);

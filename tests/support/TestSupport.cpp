@@ -2,6 +2,10 @@
 
 #include "vcl/ScriptedUi.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace testsupport {
 
 void InstallDefaults()
@@ -9,6 +13,19 @@ void InstallDefaults()
     // No test may ever open a real modal box: a responder answers them all.
     static vcl::ScriptedUi *fallback = new vcl::ScriptedUi();
     (void)fallback;
+}
+
+bool PumpUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 QString Fixture(const QString &name)
