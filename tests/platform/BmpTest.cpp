@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
 #include "vcl/Exception.h"
@@ -112,16 +114,6 @@ QImage Colourful(int w, int h)
     return image;
 }
 
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const vcl::Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
-
 } // namespace
 
 TEST(Bmp, LoadsFilesWrittenByQt)
@@ -193,7 +185,7 @@ TEST(Bmp, DecodesEveryFormatAndRowOrder)
     };
     for (const auto &c : cases) {
         Bitmap got;
-        const QString error = ErrorOf([&] { got = graphics::DecodeBmp(c.file); });
+        const QString error = testsupport::ErrorOf([&] { got = graphics::DecodeBmp(c.file); });
         ASSERT_TRUE(error.isEmpty()) << c.what << ": " << error.toStdString();
         EXPECT_EQ(got, c.want) << c.what;
     }
@@ -240,7 +232,7 @@ TEST(Bmp, TruncatedCorruptAndHostileFilesAreErrors)
     QTemporaryDir dir;
     for (const auto &c : cases) {
         const QString path = WriteFile(dir, QStringLiteral("bad.bmp"), c.file);
-        const QString error = ErrorOf([&] { graphics::LoadBmpFile(path); });
+        const QString error = testsupport::ErrorOf([&] { graphics::LoadBmpFile(path); });
         EXPECT_FALSE(error.isEmpty()) << c.what << " was accepted";
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
@@ -285,7 +277,7 @@ TEST(Bmp, FailedSaveLeavesNothingBehind)
     QTemporaryDir dir;
     const QString blocker = WriteFile(dir, QStringLiteral("folder"), QByteArray("a file, not a folder"));
     const QString path = blocker + QStringLiteral("/Capture.bmp");
-    const QString error = ErrorOf([&] { graphics::SaveBmpFile(Bitmap(2, 2), path); });
+    const QString error = testsupport::ErrorOf([&] { graphics::SaveBmpFile(Bitmap(2, 2), path); });
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("folder")});
 
@@ -309,7 +301,7 @@ TEST(Bmp, LoadPictureFileGoesByContentNotExtension)
 
     for (const QByteArray &data : {QByteArray(), QByteArray("B"), QByteArray("GIF89a...")}) {
         const QString path = WriteFile(dir, QStringLiteral("other.jpg"), data);
-        const QString error = ErrorOf([&] { graphics::LoadPictureFile(path); });
+        const QString error = testsupport::ErrorOf([&] { graphics::LoadPictureFile(path); });
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
     const QString damaged = WriteFile(dir, QStringLiteral("cut.jpg"), graphics::EncodeJpeg(picture, 95).left(100));

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "graphics/Jpeg.h"
 #include "vcl/Exception.h"
 
@@ -61,16 +63,6 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
     return path;
-}
-
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const vcl::Exception &e) {
-        return e.Message();
-    }
-    return QString();
 }
 
 // Markers of the stream up to the start of the scan.
@@ -294,14 +286,14 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
     QTemporaryDir dir;
     for (const auto &c : cases) {
         const QString path = WriteFile(dir, QString::fromLatin1(c.name), c.data);
-        const QString message = ErrorOf([&] { graphics::LoadJpegFile(path); });
+        const QString message = testsupport::ErrorOf([&] { graphics::LoadJpegFile(path); });
         EXPECT_FALSE(message.isEmpty()) << c.name << " was accepted";
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_THROW(graphics::DecodeJpeg(c.data), vcl::Exception) << c.name;
     }
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
-    EXPECT_TRUE(ErrorOf([&] { graphics::LoadJpegFile(missing); }).contains(missing));
-    EXPECT_FALSE(ErrorOf([&] { graphics::LoadJpegFile(dir.path()); }).isEmpty()) << "a folder";
+    EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(missing); }).contains(missing));
+    EXPECT_FALSE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(dir.path()); }).isEmpty()) << "a folder";
 }
 
 TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
@@ -313,7 +305,7 @@ TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
     jpeg[sof + 6] = char(20000 & 0xFF);
     jpeg[sof + 7] = char(20000 >> 8);
     jpeg[sof + 8] = char(20000 & 0xFF);
-    const QString message = ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
+    const QString message = testsupport::ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
     EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.jpg")));
 }

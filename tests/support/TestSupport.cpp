@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "vcl/Exception.h"
 #include "vcl/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,16 @@ bool PumpUntil(const std::function<bool()> &done)
         QThread::msleep(1);
     }
     return true;
+}
+
+QString ErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const vcl::Exception &e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 QString Fixture(const QString &name)

@@ -13,6 +13,9 @@ void InstallDefaults();
 // Processes the user-interface thread's events until done() or ten seconds have passed.
 bool PumpUntil(const std::function<bool()> &done);
 
+// The message of the vcl::Exception f throws, or "" when it throws none.
+QString ErrorOf(const std::function<void()> &f);
+
 // Path of a committed fixture file.
 QString Fixture(const QString &name);
 
