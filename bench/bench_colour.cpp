@@ -1,5 +1,5 @@
 // Colour offsets: a 12-megapixel picture in place, and the live preview copy.
-#include "Unit7.h"
+#include "ColourOffsets.h"
 
 #include <benchmark/benchmark.h>
 

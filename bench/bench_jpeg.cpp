@@ -1,6 +1,6 @@
 // The photo file: the size estimate (compress a 390 x 480 crop at quality 94) and the whole save
 // (compress, set the density, write through a temporary file); also decoding a 12 MP photo.
-#include "Unit2.h"
+#include "ConfirmWindow.h"
 
 #include "graphics/Jpeg.h"
 #include "win32/FileNames.h"

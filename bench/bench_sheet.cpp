@@ -1,7 +1,7 @@
 // Record sheet rendering: one sheet to an image, one sheet as a print job (PDF), and a run of
 // 500 sheets with the resident memory before and after.
 
-#include "Report.h"
+#include "RecordSheet.h"
 #include "report/Print.h"
 #include "report/Render.h"
 

@@ -4,7 +4,7 @@
 // 100 sheets and after the run.
 
 #include "MainWindow.h"
-#include "Report.h"
+#include "RecordSheet.h"
 
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"

@@ -1,3 +1,4 @@
+// Creation of every window of the photo station, in its fixed order.
 #include "Forms.h"
 
 void CreateAllForms()

@@ -1,18 +1,18 @@
+// Every window of the photo station, and their creation.
 #pragma once
 
-// Every window of the photo station.
-#include "Unit1.h"
-#include "Unit10.h"
-#include "Unit11.h"
-#include "Unit12.h"
-#include "Unit13.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit8.h"
-#include "Unit9.h"
-#include "muobandaoru.h"
+#include "MainWindow.h"
+#include "PhotoCheckWindow.h"
+#include "ColourWindow.h"
+#include "NamingWindow.h"
+#include "CustomSizeWindow.h"
+#include "ConfirmWindow.h"
+#include "AboutWindow.h"
+#include "MissingPhotoList.h"
+#include "ImportProgressWindow.h"
+#include "BatchCropWindow.h"
+#include "BatchRenameWindow.h"
+#include "ImportForm.h"
 
 // Creates the windows in their fixed order, the main window first.
 void CreateAllForms();

@@ -1,3 +1,4 @@
+// Picture routines of the work view: bilinear resampling and bitmap views for drawing.
 #include "PictureRoutines.h"
 
 #include "graphics/ParallelRows.h"

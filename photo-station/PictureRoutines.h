@@ -1,3 +1,4 @@
+// Picture routines of the work view: bilinear resampling and bitmap views for drawing.
 #pragma once
 
 #include "graphics/Bitmap.h"

@@ -1,3 +1,4 @@
+// The roster hand-over block between the import worker and the main window.
 #include "RosterTransfer.h"
 
 #include "win32/Gb18030.h"

@@ -1,3 +1,4 @@
+// The roster hand-over block between the import worker and the main window.
 #pragma once
 
 // The roster hand-over block between the import worker and the main window: one row at a time,

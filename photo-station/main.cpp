@@ -1,3 +1,4 @@
+// The photo station's program block: creates the windows and runs the application.
 #include "Forms.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Design fonts of the sheet printer's windows.
 #include "FormDesign.h"
 
 void SetDesignFont(vcl::TControl *control, const QString &face, int pixels)

@@ -1,3 +1,4 @@
+// Design fonts of the sheet printer's windows.
 #pragma once
 
 #include "vcl/Controls.h"

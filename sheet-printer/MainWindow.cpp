@@ -1,3 +1,4 @@
+// The sheet printer's main window (TMain): the 71-column roster grid, the photo view and settings.
 #include "MainWindow.h"
 
 #include "FormDesign.h"

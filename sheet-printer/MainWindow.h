@@ -1,6 +1,7 @@
+// The sheet printer's main window (TMain), the roster columns and the photo lookup.
 #pragma once
 
-#include "pub.h"
+#include "UserSettings.h"
 
 #include "vcl/Grids.h"
 #include "vcl/StdCtrls.h"

@@ -1,3 +1,4 @@
+// The roster columns, the grid header and the roster import of the sheet printer's main window.
 #include "MainWindow.h"
 
 #include "spreadsheet/Reader.h"

@@ -1,6 +1,7 @@
+// The print run of the sheet printer: one record sheet per selected student, or a preview.
 #include "MainWindow.h"
 
-#include "Report.h"
+#include "RecordSheet.h"
 
 #include <QDate>
 

@@ -1,5 +1,6 @@
+// The sheet printer's program block: creates the main window and the record sheet and runs.
 #include "MainWindow.h"
-#include "Report.h"
+#include "RecordSheet.h"
 
 #include "vcl/Application.h"
 

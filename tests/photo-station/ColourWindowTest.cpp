@@ -1,7 +1,7 @@
 // The colour window: value labels, live preview, "确定" and "取消", the progress bar.
 #include "KameritFixture.h"
 #include "PictureRoutines.h"
-#include "Unit7.h"
+#include "ColourOffsets.h"
 
 #include <QProgressBar>
 

@@ -1,6 +1,6 @@
 #include "KameritFixture.h"
 
-#include "Unit1Crop.h"
+#include "MainWindowCrop.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Unit8.h"
+#include "GridRoutines.h"
 
 #include <gtest/gtest.h>
 

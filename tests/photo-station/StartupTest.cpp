@@ -1,6 +1,6 @@
 #include "KameritFixture.h"
 
-#include "BrowseForFolderU.h"
+#include "FolderPicker.h"
 
 #include <QCoreApplication>
 #include <QDir>

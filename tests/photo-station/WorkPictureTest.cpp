@@ -1,7 +1,7 @@
 // The work picture: zoom slider, zoom text, the view and the open-picture button.
 #include "KameritFixture.h"
 #include "PictureRoutines.h"
-#include "Unit7.h"
+#include "ColourOffsets.h"
 
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"

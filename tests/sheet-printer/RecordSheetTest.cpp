@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "RecordSheet.h"
 
 #include "report/Print.h"
 #include "report/Render.h"

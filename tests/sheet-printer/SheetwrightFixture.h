@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
-#include "Report.h"
+#include "RecordSheet.h"
 
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"

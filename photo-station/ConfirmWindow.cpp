@@ -1,0 +1,289 @@
+// The photo confirm window: the crop result beside the student's data, the quality box with the
+// size estimate, and the save of the photo file.
+#include "ConfirmWindow.h"
+
+#include "MainWindow.h"
+#include "CustomSizeWindow.h"
+#include "BatchCropWindow.h"
+
+#include "graphics/Jpeg.h"
+#include "vcl/Application.h"
+#include "vcl/Exception.h"
+#include "vcl/Ui.h"
+#include "win32/FileNames.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSaveFile>
+
+using namespace vcl;
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+const QString kEstimateCaption = QStringLiteral("估计存盘文件大小为:");
+
+bool InBatchThatSkipsWindow()
+{
+    return Form1->BatchMode != 0 && (Form7->CheckBox1->Checked() || Form7->CheckBox3->Checked());
+}
+
+} // namespace
+
+int64_t PhotoSizeLimit()
+{
+    return int64_t(Form13->SpinEdit4->Value()) * 1000;
+}
+
+int PhotoDpi()
+{
+    const int dpi = Form13->SpinEdit3->Value();
+    return dpi < 1 ? 381 : dpi;
+}
+
+QString FormatKb(int64_t bytes)
+{
+    const int64_t hundredths = (bytes + 5) / 10;
+    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(int(hundredths % 100), 2, 10, QLatin1Char('0'));
+}
+
+void SetJpegDensity(const QString &path, int xDensity, int yDensity)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const QByteArray head = file.read(50);
+    const qsizetype p = head.indexOf(QByteArray("JFIF\0", 5));
+    // The unit and both densities must lie inside the file.
+    if (p < 0 || p + 12 > file.size())
+        return;
+    const unsigned x = unsigned(xDensity) & 0xFFFFu;
+    const unsigned y = unsigned(yDensity) & 0xFFFFu;
+    const char fields[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
+    if (!file.seek(p + 7) || file.write(fields, 5) != 5 || !file.flush())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+}
+
+void WritePhotoFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    auto fail = [&] {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Exception(QStringLiteral("Cannot write the photo \"%1\": %2").arg(path, reason));
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            fail();
+        done += n;
+    }
+    if (!file.commit())
+        fail();
+}
+
+TForm2::TForm2(TComponent *owner) : TForm(owner)
+{
+    SetupWindow(this, "Form2", QStringLiteral("照片确认"), bsDialog, 574, 399, true);
+    Image1 = MakeControl<TImage>(this, this, "Image1", 8, 8, 241, 296);
+    const char *captions[4] = {"姓  名:", "姓  别:", "身份证号:", "班  级:"};
+    const char *captionNames[4] = {"Label1", "Label2", "Label3", "Label4"};
+    const char *valueNames[4] = {"Label5", "Label6", "Label7", "Label8"};
+    TLabel **captionLabels[4] = {&Label1, &Label2, &Label3, &Label4};
+    TLabel **valueLabels[4] = {&Label5, &Label6, &Label7, &Label8};
+    for (int i = 0; i < 4; ++i) {
+        *captionLabels[i] = MakeControl<TLabel>(this, this, captionNames[i], 264, 16 + i * 30, 80, 20);
+        (*captionLabels[i])->SetCaption(QString::fromUtf8(captions[i]));
+        *valueLabels[i] = MakeControl<TLabel>(this, this, valueNames[i], 348, 16 + i * 30, 218, 20);
+    }
+    Label10 = MakeControl<TLabel>(this, this, "Label10", 264, 150, 120, 20);
+    Label10->SetCaption(QStringLiteral("照片的压缩比."));
+    Edit1 = MakeControl<TEdit>(this, this, "Edit1", 390, 146, 42, 24);
+    Edit1->SetText(QStringLiteral("94"));
+    Label12 = MakeControl<TLabel>(this, this, "Label12", 264, 178, 300, 20);
+    Label12->Font().Color = Qt::blue;
+    SetDesignFontHeight(Label12->Font(), 15);
+    Label11 = MakeControl<TLabel>(this, this, "Label11", 264, 204, 302, 100);
+    Label11->SetCaption(QStringLiteral("照片的压缩比可自己输入.数越大照片的\r质量越好,文件也就越大.数越小照片质量\r"
+                                       "就越差,文件也就越小.一般在94左右,生\r成的照片大小在40-----60之间.有个别超标\r"
+                                       "的可自行调整."));
+    Label9 = MakeControl<TLabel>(this, this, "Label9", 8, 312, 558, 20);
+    Button1 = MakeControl<TButton>(this, this, "Button1", 180, 352, 90, 32);
+    Button1->SetCaption(QStringLiteral("保存(&S)"));
+    Button2 = MakeControl<TButton>(this, this, "Button2", 300, 352, 90, 32);
+    Button2->SetCaption(QStringLiteral("取消"));
+
+    Edit1->OnKeyPress = [this](TObject *s, QChar &key) { Edit1KeyPress(s, key); };
+    Edit1->OnChange = [this](TObject *s) { Edit1Change(s); };
+    Button1->OnClick = [this](TObject *s) { Button1Click(s); };
+    Button2->OnClick = [this](TObject *s) { Button2Click(s); };
+    OnCreate = [this](TObject *s) { FormCreate(s); };
+    OnShow = [this](TObject *s) { FormShow(s); };
+    OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };
+    ScaleFromDesign(120);
+}
+
+void TForm2::FormCreate(TObject *)
+{
+    CentreWindow(this);
+}
+
+void TForm2::FormShow(TObject *)
+{
+    FillWindow();
+}
+
+void TForm2::SetVisible(bool visible)
+{
+    if (visible && IsShowing())
+        Invoke([this] { FillWindow(); });
+    TForm::SetVisible(visible);
+}
+
+void TForm2::FormClose(TObject *, TCloseAction &)
+{
+    if (Form1)
+        Form1->Edit1->SetText(QString());
+}
+
+void TForm2::PrepareConfirm()
+{
+    FillWindow();
+    if (InBatchThatSkipsWindow())
+        Button1Click(Button1);
+}
+
+void TForm2::FillWindow()
+{
+    Photo = graphics::Bitmap::FromQImage(Form1->Image3->Picture());
+    PhotoPath = Form1->PhotoFileName;
+    CroppedRow = Form1->StringGrid1->CurrentRow();
+
+    Form1->ZoomImage(Form1->Image3, Image1, Image1->Width(), Image1->Height());
+    TLabel *values[4] = {Label5, Label6, Label7, Label8};
+    for (int i = 0; i < 4; ++i)
+        values[i]->SetCaption(Form1->StringGrid1->Cell(i + 1, CroppedRow));
+    Label9->SetCaption(QStringLiteral("文件存储路径:") + PhotoPath);
+    ShowEstimate(Quality(), QStringLiteral("Kb"));
+}
+
+int TForm2::Quality() const
+{
+    const QString text = Edit1->Text();
+    bool ok = false;
+    const int q = text.toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return q;
+}
+
+void TForm2::ShowEstimate(int quality, const QString &unit)
+{
+    // Nothing to estimate before the first crop.
+    if (Photo.Empty())
+        return;
+    const int64_t size = graphics::EncodeJpeg(Photo, quality).size();
+    Label12->Font().Color = size > PhotoSizeLimit() ? Qt::red : Qt::blue;
+    Label12->Font().Changed();
+    Label12->SetCaption(kEstimateCaption + FormatKb(size) + unit);
+}
+
+void TForm2::Edit1KeyPress(TObject *, QChar &key)
+{
+    const ushort c = key.unicode();
+    if (c == 8 || c == 13 || (c >= '0' && c <= '9'))
+        return;
+    key = QChar();
+    ShowMessage(QStringLiteral("只能输入数字"));
+}
+
+void TForm2::Edit1Change(TObject *)
+{
+    const QString text = Edit1->Text();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int q = text.toInt(&ok);
+    // A pasted text that is no number counts as out of range.
+    if (!ok || q < 1 || q > 100) {
+        Ui().MessageBox(QStringLiteral("请输入1和100之间的数值"), QStringLiteral("提示"), MB_OK);
+        Edit1->SetText(QStringLiteral("94"));
+        Edit1->SetFocus();
+        return;
+    }
+    ShowEstimate(q, QString());
+}
+
+void TForm2::Button1Click(TObject *)
+{
+    if (Form1->Edit2->Text().isEmpty()) {
+        ShowMessage(QStringLiteral("照片存到那里呢?"));
+        Form1->Button1Click(Form1->Button1);
+        if (Form1->Edit2->Text().isEmpty())
+            return;
+        // The crop builds the path anew with the chosen folder and fills this window again.
+        // The crop runs as its button would, whether or not the button is enabled.
+        if (Form1->RzBitBtn4->OnClick)
+            Form1->RzBitBtn4->OnClick(Form1->RzBitBtn4);
+        return;
+    }
+    if (Form1->Edit1->Text().isEmpty()) {
+        ShowMessage(QStringLiteral("文件名为空!!"));
+        Close();
+        return;
+    }
+
+    const qsizetype slash = PhotoPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = PhotoPath.left(slash + 1);
+    const QString name = PhotoPath.mid(slash + 1);
+    if (!win32::IsValidFileName(name)) {
+        ShowMessage(QStringLiteral("文件名不合法:") + name);
+        return;
+    }
+
+    // The size is tested on the compressed bytes before the disk is touched.
+    QByteArray jpeg = graphics::EncodeJpeg(Photo, Quality());
+    if (jpeg.size() > PhotoSizeLimit()) {
+        ShowMessage(QStringLiteral("文件大小超标,此文是:") + FormatKb(jpeg.size()) + QStringLiteral("Kb大于")
+                    + QString::number(Form13->SpinEdit4->Value()) + QStringLiteral("Kb,请进行压缩."));
+        if (InBatchThatSkipsWindow())
+            ShowForm();
+        return;
+    }
+    graphics::PatchJfifDensity(jpeg, PhotoDpi());
+
+    // A file whose name differs only by case is the same photo: it is replaced under its own name.
+    QString target = PhotoPath;
+    const QString existing = win32::FindFileNoCase(folder, name);
+    if (!existing.isEmpty()) {
+        const int answer = Ui().MessageBox(PhotoPath + QStringLiteral("文件已经存在!!!\r是否覆盖?"), Application->Title,
+                                           MB_YESNO | MB_ICONWARNING);
+        if (answer != mrYes)
+            return;
+        target = existing;
+    }
+    WritePhotoFile(target, jpeg);
+
+    // The flag goes to the student the photo was cropped for, wherever the roster stands now.
+    TStringGrid *grid = Form1->StringGrid1;
+    if (CroppedRow >= grid->FixedRows() && CroppedRow < grid->RowCount()) {
+        grid->SetCell(5, CroppedRow, QStringLiteral("是"));
+        if (CroppedRow < grid->RowCount() - 1) {
+            grid->SetCurrentRow(CroppedRow + 1);
+            grid->SetFocus();
+        } else {
+            ShowMessage(QStringLiteral("导入的学生信息已全部处理.\r可点击检查检看未照学生信息"));
+        }
+    }
+    // The batch continuation joins here.
+    Close();
+}
+
+void TForm2::Button2Click(TObject *)
+{
+    Close();
+}
