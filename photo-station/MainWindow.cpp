@@ -6,6 +6,7 @@
 #include "Forms.h"
 
 #include "capture/VideoDevices.h"
+#include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
@@ -277,7 +278,8 @@ void TForm1::FormShow(TObject *)
 
     const QString path = SettingsPath();
     LoadSettings(path);
-    if (!win32::AnyFileExists(path)) {
+    // A damaged file (no regular file, or too large) was read as missing and is written anew.
+    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};

@@ -1,6 +1,7 @@
 // The settings file "mysetfile.ini": section "程序参数" holds values of controls on six windows,
 // section "鼠标参数" the slots of the two naming rules.
 #include "Forms.h"
+#include "MainWindowCrop.h"
 
 #include "vcl/IniFile.h"
 #include "vcl/Ui.h"
@@ -134,6 +135,19 @@ void TForm1::LoadSettings(const QString &path)
             case Kind::Integer: s.setInt(ini.ReadInteger(kSection, key, s.defInt)); break;
             case Kind::Boolean: s.setInt(ini.ReadBool(kSection, key, s.defInt != 0) ? 1 : 0); break;
             }
+        }
+        // A crop box under 1 pixel (a damaged file) takes the size of the format the format box
+        // names, or of the default format; a crop result under 1 pixel the crop box's size.
+        if (RzPanel1->Width() < 1 || RzPanel1->Height() < 1) {
+            const PhotoFormat *format = FindPhotoFormat(ComboBox1->Text());
+            if (!format)
+                format = FindPhotoFormat(QStringLiteral("学籍照片"));
+            RzPanel1->SetHeight(format->height);
+            RzPanel1->SetWidth(format->width);
+        }
+        if (Image3->Width() < 1 || Image3->Height() < 1) {
+            Image3->SetHeight(RzPanel1->Height());
+            Image3->SetWidth(RzPanel1->Width());
         }
         for (int n = 0; n < 6; ++n) {
             strname1[n].col = ini.ReadInteger(kSlots, SlotKey(1, n, "col"), -1);
