@@ -131,19 +131,21 @@ TEST_F(WorkPictureTest, ZoomTextRoundsHalvesUpAndAnEmptyPictureOnlyChangesTextAn
     EXPECT_EQ(before.cacheKey(), Form1->Image1->Picture().cacheKey());
 }
 
-TEST_F(WorkPictureTest, ZoomBelowTwoPixelsKeepsTheViewAndAnOversizedZoomIsRefused)
+TEST_F(WorkPictureTest, ZoomBelowTwoPixelsShowsTheWorkPictureAndAnOversizedZoomIsRefused)
 {
     *WorkBitmap = Pattern(40, 30);
-    Zoom(100);
-    const Bitmap shown = ViewPixels();
-    // 40 x 30 at 4 % is 1 x 1, at 0 % nothing: the view keeps the picture it had.
+    Zoom(130);
+    // 40 x 30 at 4 % is 1 x 1, at 0 % nothing: the view shows the work picture itself, also one
+    // that changed since the last zoom.
     for (int z : {4, 0, 6}) {
+        SCOPED_TRACE(z);
+        WorkBitmap->ScanLine(0)[0] = uint8_t(z);
         win32::SetWindowLong(Form1->RzPanel1, win32::GWL_EXSTYLE, 0);
         Zoom(z);
-        EXPECT_EQ(Form1->Image1->Width(), 40) << z;
-        EXPECT_EQ(Form1->Image1->Height(), 30) << z;
-        EXPECT_TRUE(ViewPixels() == shown) << z;
-        EXPECT_EQ(ExStyle(), 0x80) << z;
+        EXPECT_EQ(Form1->Image1->Width(), 40);
+        EXPECT_EQ(Form1->Image1->Height(), 30);
+        EXPECT_TRUE(ViewPixels() == *WorkBitmap);
+        EXPECT_EQ(ExStyle(), 0x80);
     }
     Zoom(7); // 2 x 2
     EXPECT_EQ(Form1->Image1->Width(), 2);
