@@ -135,6 +135,7 @@ void TForm1::BuildDesign()
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
+    TrackBar1->SetPageSize(0);
     Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
     Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
