@@ -8,6 +8,7 @@
 #include "win32/FileNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vcl;
 
@@ -171,9 +172,11 @@ void TForm1::DeleteSettingsFile(const QString &path)
 {
     if (!win32::AnyFileExists(path))
         return;
-    // Clear read-only: give the owner write permission again.
+    // Clear read-only: give the owner write permission again. A link is removed as it is: what
+    // it points to is not touched.
     QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (!QFileInfo(path).isSymLink())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     if (!file.remove()) {
         ShowMessage(QStringLiteral("恢复初始值失败！请找到") + path + QStringLiteral("文件删除即可."));
         return;

@@ -257,6 +257,22 @@ TEST_F(KameritTest, ResetSettings)
     Form1->Button5->Click(); // no file: the same message, nothing else
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
 
+    // A link in the file's place is removed; the file it points to keeps its bytes and mode.
+    ui.Clear();
+    const QString outside = dir.filePath(QStringLiteral("outside.ini"));
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[s]\r\n");
+    }
+    QFile::setPermissions(outside, QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::link(outside, IniPath()));
+    Form1->Button5->Click();
+    EXPECT_FALSE(QFileInfo(IniPath()).isSymLink());
+    EXPECT_EQ(QFile::permissions(outside) & 0x7077, QFileDevice::Permissions(QFileDevice::ReadOwner));
+    EXPECT_EQ(Bytes(outside), QByteArray("[s]\r\n"));
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
+
     // A folder in the file's place cannot be deleted.
     ui.Clear();
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("mysetfile.ini/x")));
