@@ -64,7 +64,7 @@ bool ReplaceFileAtName(const QString &path, const QByteArray &bytes, QString &er
                 return false;
             }
             keepMode = true;
-            mode = st.st_mode & 07777;
+            mode = st.st_mode & 0777;
         }
     } else if (errno != ENOENT) {
         error = ErrnoText(errno);
