@@ -159,6 +159,14 @@ namespace {
 
 const QString kInvalidName = QStringLiteral("文件名不合法:");
 
+// A source row names one entry of the source folder, whatever characters its name holds (the
+// file exists already: only the target names are built here): no "/", NUL, "." or "..".
+bool IsSourceName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 // A folder as the lists show it: with its trailing separator.
 QString FolderWithSeparator(const QString &folder)
 {
@@ -410,7 +418,7 @@ void TForm9::Button2Click(TObject *)
         int answer = mrNone;
         for (int k = 1; k < rows; ++k) {
             FileId id;
-            if (win32::IsValidFileName(StringGrid1->Cell(1, k)) &&
+            if (IsSourceName(StringGrid1->Cell(1, k)) &&
                 IdentityOf(win32::JoinPath(Edit1->Text(), StringGrid1->Cell(1, k)), id))
                 sourceIds_.insert(id);
         }
@@ -441,10 +449,11 @@ QString TForm9::CopyRow(int k, int &answer)
 {
     const QString sourceName = StringGrid1->Cell(1, k);
     const QString targetName = StringGrid2->Cell(1, k);
-    // Both names must be one plain file name: nothing is read or written outside the folders.
+    // The built target name must be one plain file name, the source one entry of its folder:
+    // nothing is read or written outside the folders.
     if (!win32::IsValidFileName(targetName))
         return kInvalidName + targetName;
-    if (!win32::IsValidFileName(sourceName))
+    if (!IsSourceName(sourceName))
         return kInvalidName + sourceName;
     const QString source = win32::JoinPath(Edit1->Text(), sourceName);
     QString target = win32::JoinPath(Edit2->Text(), targetName);

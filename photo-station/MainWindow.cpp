@@ -6,6 +6,7 @@
 #include "Forms.h"
 
 #include "capture/VideoDevices.h"
+#include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
@@ -134,6 +135,7 @@ void TForm1::BuildDesign()
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
+    TrackBar1->SetPageSize(0);
     Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
     Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
@@ -277,7 +279,8 @@ void TForm1::FormShow(TObject *)
 
     const QString path = SettingsPath();
     LoadSettings(path);
-    if (!win32::AnyFileExists(path)) {
+    // A damaged file (no regular file, or too large) was read as missing and is written anew.
+    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};

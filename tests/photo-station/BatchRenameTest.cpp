@@ -356,6 +356,35 @@ TEST_F(BatchRenameTest, SourcesAreNeverOverwrittenAndNamesStayInTheFolder)
     EXPECT_EQ(Form9->StringGrid2->Cell(2, 1), QStringLiteral("目标是链接,未覆盖"));
 }
 
+TEST_F(BatchRenameTest, SourcesAreCopiedWhateverTheirNamesOnlyTargetNamesAreChecked)
+{
+    // Names that are legal here, though the built target names may not hold these characters.
+    const QStringList odd = {"a:b.jpg", "c?.jpg", "*d.jpg", "e\"f.jpg", "<g>.jpg", "h|i.jpg", "j\\k.jpg"};
+    QStringList targets;
+    for (int i = 0; i < odd.size(); ++i)
+        targets << QString::number(i + 1) + ".jpg";
+    Sources(odd);
+    Targets(targets);
+    Form9->Button2->Click();
+    EXPECT_EQ(DstFiles(), targets);
+    for (int i = 0; i < odd.size(); ++i)
+        EXPECT_EQ(Read(dst + "/" + targets[i]), Bytes(100 + i, char('a' + i))) << odd[i].toStdString();
+    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList(odd.size(), QString()));
+
+    // A source row still names one entry of the source folder; a built name stays plain.
+    ui.Clear();
+    Write(dir.filePath("outside.jpg"), "outside");
+    Sources({"x.jpg", "y.jpg"});
+    Form9->StringGrid1->SetCell(1, 1, "../outside.jpg");
+    Targets({"1.jpg", "a:b.jpg"});
+    QDir(dst).removeRecursively();
+    QDir().mkpath(dst);
+    Form9->Button2->Click();
+    EXPECT_EQ(DstFiles(), QStringList());
+    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"文件名不合法:../outside.jpg", "文件名不合法:a:b.jpg"}));
+    EXPECT_EQ(ui.Texts("message"), QStringList({"完成！"}));
+}
+
 TEST_F(BatchRenameTest, IoErrorEndsTheRunAndKeepsEarlierCopies)
 {
     Sources({"a.jpg", "b.jpg", "c.jpg"});

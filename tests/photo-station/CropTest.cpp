@@ -137,21 +137,26 @@ TEST_F(CropTest, CustomFormatTakesTheSizeOnlyOnConfirm)
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
-TEST_F(CropTest, CustomSizeOutsideOneTo65500IsRefused)
+TEST_F(CropTest, CustomSizeOutsideTheBoundsOrThePixelBudgetIsRefused)
 {
-    const QString refused = QStringLiteral("提示:\r\r    请输入1到65500之间的数值!");
+    const QString side = QStringLiteral("提示:\r\r    请输入1到65500之间的数值!");
+    const QString budget = QStringLiteral("提示:\r\r    照片太大,宽乘长不能超过400000000像素!");
     struct Case {
         const char *width, *height;
         bool accepted;
         int w, h;
+        const QString *refused = nullptr;
     } cases[] = {
-        {"0", "400", false, 0, 0},
-        {"300", "-5", false, 0, 0},
-        {"65501", "400", false, 0, 0},
-        {"300", "", false, 0, 0},     // empty counts as 0
-        {"-", "400", false, 0, 0},    // no number either
+        {"0", "400", false, 0, 0, &side},
+        {"300", "-5", false, 0, 0, &side},
+        {"65501", "400", false, 0, 0, &side},
+        {"300", "", false, 0, 0, &side},     // empty counts as 0
+        {"-", "400", false, 0, 0, &side},    // no number either
         {"1", "65500", true, 1, 65500},
         {"65500", "1", true, 65500, 1},
+        {"20000", "20000", true, 20000, 20000}, // the crop's picture at the budget
+        {"20000", "20001", false, 0, 0, &budget},
+        {"65500", "65500", false, 0, 0, &budget},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
@@ -167,7 +172,7 @@ TEST_F(CropTest, CustomSizeOutsideOneTo65500IsRefused)
             EXPECT_EQ(ResultSize(), QSize(c.w, c.h));
             EXPECT_FALSE(Form13->IsShowing());
         } else {
-            EXPECT_EQ(ui.Texts("message"), QStringList{refused});
+            EXPECT_EQ(ui.Texts("message"), QStringList{*c.refused});
             EXPECT_EQ(BoxSize(), QSize(390, 480));
             EXPECT_EQ(Form1->RzGroupBox2->Caption(), QStringLiteral("照片裁剪390*480"));
             EXPECT_TRUE(Form13->IsShowing());
