@@ -394,12 +394,15 @@ void TStringGrid::Resize(int cols, int rows)
     for (int y = 0; y < r; ++y)
         for (int x = 0; x < c; ++x)
             cells[static_cast<size_t>(y) * cols + x] = std::move(cells_[static_cast<size_t>(y) * cols_ + x]);
+    // The headers rebuild their sections meanwhile: no size of theirs is the program's.
+    applying_ = true;
     model_->BeginReset();
     cells_.swap(cells);
     cols_ = cols;
     rows_ = rows;
     widths_.resize(static_cast<size_t>(cols), 64);
     model_->EndReset();
+    applying_ = false;
     ApplyColumnWidths();
     ClampCurrent();
     SyncCurrent();
@@ -421,9 +424,11 @@ void TStringGrid::SetFixedCols(int n)
 {
     if (n < 0 || n > 1)
         throw Exception(QStringLiteral("表格只能有一列固定列"));
+    applying_ = true;
     model_->BeginReset();
     fixedCols_ = n;
     model_->EndReset();
+    applying_ = false;
     ApplyHeaders();
     ApplyColumnWidths();
     ClampCurrent();
@@ -434,9 +439,11 @@ void TStringGrid::SetFixedRows(int n)
 {
     if (n < 0 || n > 1)
         throw Exception(QStringLiteral("表格只能有一行固定行"));
+    applying_ = true;
     model_->BeginReset();
     fixedRows_ = n;
     model_->EndReset();
+    applying_ = false;
     ApplyHeaders();
     ApplyColumnWidths();
     ClampCurrent();

@@ -242,6 +242,23 @@ TEST_F(GridInputTest, TheProgramCannotMakeAFixedCellCurrent)
     EXPECT_EQ(Marked().size(), grid->ColCount() - 1);
 }
 
+TEST_F(GridInputTest, WidthsSurviveChangesOfShape)
+{
+    grid->SetColWidth(0, 30);
+    grid->SetColWidth(2, 100);
+    grid->SetColCount(8);
+    grid->SetFixedCols(0);
+    grid->SetFixedCols(1);
+    grid->SetRowCount(40);
+    EXPECT_EQ(grid->ColWidth(0), 30);
+    EXPECT_EQ(grid->ColWidth(2), 100);
+    EXPECT_EQ(grid->ColWidth(7), 64);
+    // Each column takes its width and one grid line, the fixed one included.
+    EXPECT_EQ(grid->CellRect(1, 1).left(), 31);
+    EXPECT_EQ(grid->CellRect(3, 1).left(), 31 + 65 + 101);
+    EXPECT_EQ(grid->CellRect(2, 0).width(), 100);
+}
+
 TEST_F(GridInputTest, WholeRowIsMarkedFromTheStart)
 {
     // Options set last, as the windows set them.
