@@ -230,10 +230,17 @@ void TForm9::Button6Click(TObject *)
 
 void TForm9::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
 {
-    if (running_ || y > StringGrid1->DefaultRowHeight())
+    if (running_ || y > StringGrid1->RowHeight(0))
         return;
     // The column under the pointer, counted from the grid's left edge with one-pixel lines.
-    const int lineWidth = 1;
+    // Columns scrolled out to the left still count: the title under the pointer is sorted.
+    const int lineWidth = StringGrid1->GridLineWidth();
+    int fixedWidth = 0;
+    for (int f = 0; f < StringGrid1->FixedCols(); ++f)
+        fixedWidth += StringGrid1->ColWidth(f) + lineWidth;
+    if (x >= fixedWidth)
+        for (int f = StringGrid1->FixedCols(); f < StringGrid1->LeftCol(); ++f)
+            x += StringGrid1->ColWidth(f) + lineWidth;
     int c = 0;
     int edge = StringGrid1->ColWidth(0);
     while (c < StringGrid1->ColCount() && edge <= x) {

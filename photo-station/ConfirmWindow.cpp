@@ -148,12 +148,14 @@ void TForm2::FillWindow()
 {
     Photo = graphics::Bitmap::FromQImage(Form1->Image3->Picture());
     PhotoPath = Form1->PhotoFileName;
-    CroppedRow = Form1->StringGrid1->CurrentRow();
+    const TStringGrid *roster = Form1->StringGrid1;
+    CroppedRow = roster->CurrentRow();
+    const bool student = CroppedRow >= roster->FixedRows() && CroppedRow < roster->RowCount();
 
     Form1->ZoomImage(Form1->Image3, Image1, Image1->Width(), Image1->Height());
     TLabel *values[4] = {Label5, Label6, Label7, Label8};
     for (int i = 0; i < 4; ++i)
-        values[i]->SetCaption(Form1->StringGrid1->Cell(i + 1, CroppedRow));
+        values[i]->SetCaption(student ? roster->Cell(i + 1, CroppedRow) : QString());
     Label9->SetCaption(QStringLiteral("文件存储路径:") + PhotoPath);
     ShowEstimate(Quality(), QStringLiteral("Kb"));
 }

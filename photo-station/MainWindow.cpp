@@ -107,6 +107,7 @@ void TForm1::BuildDesign()
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goColSizing | goEditing | goRowSelect);
     StringGrid1->SetColor(Qt::white);
+    StringGrid1->SetBorderStyle(bsNone);
 
     RzGroupBox2 = MakeControl<TGroupBox>(this, this, "RzGroupBox2", 284, 42, 1061, 874);
     RzGroupBox2->SetCaption(QStringLiteral("照片裁剪"));
@@ -374,7 +375,9 @@ void TForm1::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, i
     StringGrid1->MouseToCell(x, y, col, row);
     if (col < 0 || col > 2 || row < 1 || row >= StringGrid1->RowCount())
         return;
-    StringGrid1->SetCol(col);
+    // The row-number column is a title column: it cannot be current, the row still is.
+    if (col >= StringGrid1->FixedCols())
+        StringGrid1->SetCol(col);
     StringGrid1->SetCurrentRow(row);
     StringGrid1->SetFocus();
     ShowPhotoCheck();

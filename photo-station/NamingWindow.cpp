@@ -231,6 +231,11 @@ void BuildPhotoName()
 {
     const TStringGrid *roster = Form1->StringGrid1;
     const int row = roster->CurrentRow();
+    // A title row is no student: it gives no name.
+    if (row < roster->FixedRows() || row >= roster->RowCount()) {
+        Form1->Edit1->SetText(QString());
+        return;
+    }
     auto cell = [&](int c) { return roster->Cell(c, row); };
     const bool anyEmpty = Form12->CheckBox1->Checked();
 

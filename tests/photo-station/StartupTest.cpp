@@ -1,3 +1,4 @@
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include "FolderPicker.h"
@@ -285,30 +286,38 @@ TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
 {
     Start();
     auto *grid = Form1->StringGrid1;
-    grid->SetCurrentRow(1);
+    for (int r = 1; r <= 5; ++r)
+        grid->SetRow(r, {QString::number(r), QStringLiteral("学生%1").arg(r), QStringLiteral("男"),
+                         QStringLiteral("11010120050101%1").arg(r, 4, 10, QLatin1Char('0')), QStringLiteral("一班"),
+                         QStringLiteral("否"), QStringLiteral("S1")});
     struct Case {
-        TMouseButton button;
+        Qt::MouseButton button;
         int col, row;
         bool opens;
+        int currentRow;
     } cases[] = {
-        {mbRight, 1, 3, true}, {mbRight, 0, 2, true}, {mbRight, 2, 4, true},
-        {mbRight, 3, 3, false}, {mbRight, 5, 3, false}, {mbRight, 1, 0, false},
-        {mbLeft, 1, 3, false}, {mbMiddle, 1, 3, false},
+        {Qt::RightButton, 1, 3, true, 3},   {Qt::RightButton, 0, 2, true, 2},  {Qt::RightButton, 2, 4, true, 4},
+        {Qt::RightButton, 3, 3, false, 1},  {Qt::RightButton, 1, 0, false, 1},
+        {Qt::RightButton, 0, 0, false, 1},  {Qt::LeftButton, 1, 0, false, 1},  {Qt::MiddleButton, 1, 3, false, 1},
+        {Qt::LeftButton, 1, 3, false, 3},
     };
     for (const Case &c : cases) {
         Form10->Hide();
         grid->SetCurrentRow(1);
-        const QRect r = grid->CellRect(c.col, c.row);
-        ASSERT_FALSE(r.isEmpty()) << c.col << "," << c.row;
-        grid->DoMouseDown(c.button, 0, r.center().x(), r.center().y());
+        testsupport::GridClickCell(grid, c.button, c.col, c.row);
         EXPECT_EQ(Form10->IsShowing(), c.opens) << c.col << "," << c.row;
-        EXPECT_EQ(grid->CurrentRow(), c.opens ? c.row : 1) << c.col << "," << c.row;
+        EXPECT_EQ(grid->CurrentRow(), c.currentRow) << c.col << "," << c.row;
+        EXPECT_GE(grid->Col(), 1);
+        if (c.opens)
+            EXPECT_EQ(Form10->Label5->Caption(), QStringLiteral("学生%1").arg(c.row));
     }
     // Below the last row: nothing.
     Form10->Hide();
     grid->SetRowCount(3);
-    grid->DoMouseDown(mbRight, 0, 5, grid->Height() - 2);
+    const QRect last = grid->CellRect(1, 2);
+    testsupport::GridClick(grid, Qt::RightButton, QPoint(last.center().x(), last.bottom() + 20));
     EXPECT_FALSE(Form10->IsShowing());
+    EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
 TEST_F(KameritTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)
