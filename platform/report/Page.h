@@ -4,6 +4,7 @@
 #include <QMarginsF>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -95,5 +96,12 @@ struct Page {
 };
 
 inline double MmToPixels(double mm) { return mm * kDesignDpi / 25.4; }
+
+// Resolution pictures are prepared for: a photo decoded for print needs no more pixels than
+// its box holds at this resolution.
+constexpr double kPictureDpi = 300.0;
+
+// The pixel size a picture needs to fill the image's box at kPictureDpi.
+QSize PictureSize(const Image &image);
 
 } // namespace report
