@@ -2,6 +2,9 @@
 #include "report/Render.h"
 #include "report/ReportForm.h"
 #include "vcl/Exception.h"
+#include "vcl/Printers.h"
+
+#include "TestSupport.h"
 
 #include "PdfTools.h"
 
@@ -243,15 +246,16 @@ TEST_F(ReportPdf, PrinterPathGivesOneJobOfOnePage)
 
 TEST(ReportPrint, DirectPrintWithoutPrinterIsAnError)
 {
-    if (PrinterAvailable())
-        GTEST_SKIP() << "a printer is installed; nothing is printed by tests";
+    struct NoPrinters : vcl::PrinterDialogs {
+        QStringList PrinterNames() override { return {}; }
+    } none;
+    vcl::SetPrinterDialogs(&none);
     ReportForm form(SmallPage());
-    try {
-        form.DirectPrint();
-        FAIL() << "no error";
-    } catch (const vcl::Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("没有可用的打印机"));
-    }
+    EXPECT_EQ(testsupport::ErrorOf([&] { form.DirectPrint(); }), QStringLiteral("没有可用的打印机"));
+    form.StartRun(3);
+    EXPECT_EQ(testsupport::ErrorOf([&] { form.DirectPrint(); }), QStringLiteral("没有可用的打印机"));
+    form.EndRun();
+    vcl::SetPrinterDialogs(nullptr);
 }
 
 TEST(ReportPrint, PreviewShowsThePageAndReturnsWhenClosed)
