@@ -68,7 +68,7 @@ void TMain::BitBtn2Click(TObject *)
         LoadRowValues(row);
         QR->QSj().text = QStringLiteral("打印时间：") + ShortDateText(QDate::currentDate());
         for (int i = 1; i <= TQR::kValueCount; ++i)
-            QR->q(i).text = RowValues[i - 1];
+            QR->q(i).text = RowValues[TQR::ValueColumn(i)];
         FindStudentPhoto(RowValues[kEnrolmentColumn], QR->QRImage1());
         if (count > 1)
             QR->DirectPrint(Widget());

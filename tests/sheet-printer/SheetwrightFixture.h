@@ -23,7 +23,7 @@ public:
     struct Output {
         QString kind; // "print" or "preview"
         QString date;
-        QStringList values;
+        QStringList values; // in grid order
         QImage photo;
         bool controlsEnabled = true; // any of the four run controls enabled at that moment
     };
@@ -58,8 +58,9 @@ private:
         Output o;
         o.kind = kind;
         o.date = QSj().text;
+        o.values = QStringList(kValueCount);
         for (int i = 1; i <= kValueCount; ++i)
-            o.values << q(i).text;
+            o.values[ValueColumn(i)] = q(i).text;
         o.photo = QRImage1().picture;
         o.controlsEnabled = Main->Button1->Enabled() || Main->BitBtn1->Enabled() || Main->Sg->Enabled()
                             || Main->BitBtn2->Enabled();
