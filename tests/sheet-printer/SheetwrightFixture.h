@@ -26,6 +26,7 @@ public:
         QStringList values; // in grid order
         QImage photo;
         bool controlsEnabled = true; // any of the four run controls enabled at that moment
+        report::Page page;           // the sheet as laid out for this output
     };
     std::vector<Output> outputs;
     std::function<void()> onOutput;
@@ -62,6 +63,7 @@ private:
         for (int i = 1; i <= kValueCount; ++i)
             o.values[ValueColumn(i)] = q(i).text;
         o.photo = QRImage1().picture;
+        o.page = page();
         o.controlsEnabled = Main->Button1->Enabled() || Main->BitBtn1->Enabled() || Main->Sg->Enabled()
                             || Main->BitBtn2->Enabled();
         outputs.push_back(o);
