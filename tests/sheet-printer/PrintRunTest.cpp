@@ -227,18 +227,20 @@ TEST_F(PrintRun, WithoutADefaultPrinterTheDialogAsksOnceForTheRun)
 TEST_F(PrintRun, CancelEndsTheRunBeforeTheNextSheet)
 {
     QString caption;
+    QTimer click; // the operator's click, waiting in the queue while the second sheet prints
+    click.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        caption = progress->windowTitle();
+        QPushButton *cancel = progress->findChild<QPushButton *>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+    });
     report->onOutput = [&] {
-        if (report->outputs.size() != 2)
-            return;
-        QTimer::singleShot(0, [&] {
-            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(progress, nullptr);
-            caption = progress->windowTitle();
-            QPushButton *cancel = progress->findChild<QPushButton *>();
-            ASSERT_NE(cancel, nullptr);
-            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-            cancel->click();
-        });
+        if (report->outputs.size() == 2)
+            click.start(0);
     };
     Run(1, 4);
     EXPECT_EQ(caption, QStringLiteral("Printing progress"));
