@@ -6,6 +6,7 @@
 #include "graphics/Bmp.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace capture {
@@ -322,14 +324,37 @@ bool CaptureWindow::FileSaveDib(const QString &path)
     Messages << QStringLiteral("FILE_SAVEDIB %1").arg(path);
     if (path.isEmpty() || !TakeFrame())
         return false;
+    QByteArray data;
     try {
-        // Written to a temporary file beside the target, which replaces it only when complete.
-        graphics::SaveBmpFile(device_->Frame(), path);
+        data = graphics::EncodeBmp(device_->Frame());
     } catch (const std::exception &) {
-        lastError_ = EIO;
+        lastError_ = ENOMEM;
         return false;
     }
-    return true;
+    // Written to a temporary file beside the target, which replaces it only when complete. The
+    // file passes one frame to the capture and is rewritten by the next: it is not synced.
+    const QString target = QFileInfo(path).absoluteFilePath();
+    QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.Capture-XXXXXX"));
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        lastError_ = quint32(errno);
+        return false;
+    }
+    bool ok = fchmod(fd, 0644) == 0;
+    for (qsizetype done = 0; ok && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        lastError_ = quint32(errno ? errno : EIO);
+        ::unlink(temp.constData());
+    }
+    return ok;
 }
 
 bool CaptureWindow::FileSetCaptureFile(const QString &path)
