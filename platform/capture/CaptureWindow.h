@@ -141,6 +141,8 @@ private:
     quint32 lastError_ = 0;
     int callbackDepth_ = 0;
     FrameScaler scaler_;
+    // Nothing here captures a stream to a file: the status, video-stream and wave-stream
+    // callbacks are kept but have nothing to report.
     StatusCallback onStatus_ = nullptr;
     ErrorCallback onError_ = nullptr;
     FrameCallback onFrame_ = nullptr;

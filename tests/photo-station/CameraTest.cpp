@@ -73,15 +73,28 @@ TEST_F(CameraTest, StartOpensThePreviewOnTheFirstCameraAndExitReleasesIt)
 
 TEST_F(CameraTest, ACameraThatCannotBeOpenedAtStartPassesSilently)
 {
+    // Listed, but refused when the capture control connects.
     devices = {QStringLiteral("Front")};
     capture::SetVideoInputDevicesOverride(&devices);
-    // Listed, but refused when the capture control connects.
     Camera().FailNext(0, QStringLiteral("VIDIOC_G_FMT"), EIO);
     Start();
     EXPECT_FALSE(Form1->VideoCap1->DriverOpen());
     EXPECT_TRUE(Form1->VideoWindow1->Visible());
     EXPECT_EQ(Form1->ListBox1->Items().Count(), 1);
     EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+    Application->DestroyForms();
+
+    // Another program streams from the camera: connected, but no live picture, and no wait.
+    capture::CaptureDevice other;
+    ASSERT_TRUE(other.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(other.StartStreaming());
+    ui.Clear();
+    Start();
+    EXPECT_TRUE(Form1->VideoCap1->DriverOpen());
+    EXPECT_FALSE(Form1->VideoCap1->VideoPreview());
+    EXPECT_FALSE(Form1->VideoWindow1->Visible());
+    EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+    Application->DestroyForms();
 }
 
 TEST_F(CameraTest, StillCaptureThroughTheStillFrameFile)

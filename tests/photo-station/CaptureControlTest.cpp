@@ -282,6 +282,10 @@ TEST_F(CaptureControlTest, TheLivePictureShowsTheNewestFrameUntilTheCameraGoesAw
     // The preview timer takes the frames by itself.
     camera.Produce(0);
     ASSERT_TRUE(PumpUntil([&] { return frameBytes.size() == 2; }));
+    // A grab takes the newest frame at once and hands it to the frame event too.
+    camera.Produce(0);
+    EXPECT_TRUE(cap->GrabFrame());
+    EXPECT_EQ(frameBytes.size(), 3u);
 
     camera.Unplug(0);
     ASSERT_TRUE(PumpUntil([&] { return !errors.isEmpty(); }));
