@@ -125,11 +125,12 @@ void TVideoCap::Resized()
 
 bool TVideoCap::FilterEvent(QObject *watched, QEvent *event)
 {
-    if (watched == widget_) {
+    const QEvent::Type type = event->type();
+    if (watched == widget_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             leftPressed_ = true;
-        } else if (event->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && leftPressed_) {
+        } else if (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && leftPressed_) {
             leftPressed_ = false;
             if (widget_->rect().contains(me->position().toPoint()))
                 Click();

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/videodev2.h>
 #include <map>
 
 namespace capture {
@@ -32,6 +33,57 @@ QDialogButtonBox *Buttons(QDialog *dialog)
     return box;
 }
 
+// Dialogs open above every window, those that stay on top included.
+void Prepare(QDialog &dialog, const QString &name, const QString &title)
+{
+    dialog.setObjectName(name);
+    dialog.setWindowTitle(title);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// The operator's name of a standard control; others keep the name the device gives.
+QString ControlLabel(const DeviceControl &c)
+{
+    static const std::map<quint32, const char *> labels = {
+        {V4L2_CID_BRIGHTNESS, "亮度"},
+        {V4L2_CID_CONTRAST, "对比度"},
+        {V4L2_CID_SATURATION, "饱和度"},
+        {V4L2_CID_HUE, "色调"},
+        {V4L2_CID_AUTO_WHITE_BALANCE, "自动白平衡"},
+        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, "白平衡色温"},
+        {V4L2_CID_GAMMA, "伽玛"},
+        {V4L2_CID_GAIN, "增益"},
+        {V4L2_CID_POWER_LINE_FREQUENCY, "电源频率"},
+        {V4L2_CID_SHARPNESS, "清晰度"},
+        {V4L2_CID_BACKLIGHT_COMPENSATION, "背光补偿"},
+        {V4L2_CID_EXPOSURE_AUTO, "自动曝光"},
+        {V4L2_CID_EXPOSURE_ABSOLUTE, "曝光时间"},
+        {V4L2_CID_EXPOSURE_AUTO_PRIORITY, "曝光优先"},
+        {V4L2_CID_FOCUS_AUTO, "自动对焦"},
+        {V4L2_CID_FOCUS_ABSOLUTE, "对焦"},
+        {V4L2_CID_ZOOM_ABSOLUTE, "变焦"},
+        {V4L2_CID_PAN_ABSOLUTE, "水平转动"},
+        {V4L2_CID_TILT_ABSOLUTE, "垂直转动"},
+    };
+    const auto it = labels.find(c.id);
+    return it != labels.end() ? QString::fromUtf8(it->second) : c.name;
+}
+
+QString MenuLabel(quint32 id, int value, const QString &name)
+{
+    if (id == V4L2_CID_POWER_LINE_FREQUENCY) {
+        const char *names[] = {"关闭", "50 Hz", "60 Hz", "自动"};
+        if (value >= 0 && value < 4)
+            return QString::fromUtf8(names[value]);
+    }
+    if (id == V4L2_CID_EXPOSURE_AUTO) {
+        const char *names[] = {"自动", "手动", "快门优先", "光圈优先"};
+        if (value >= 0 && value < 4)
+            return QString::fromUtf8(names[value]);
+    }
+    return name;
+}
+
 QString Title(const QString &what, const CaptureDevice &device)
 {
     return device.Card().isEmpty() ? what : what + QStringLiteral(" - ") + device.Card();
@@ -42,8 +94,7 @@ QString Title(const QString &what, const CaptureDevice &device)
 bool RunFormatDialog(QWidget *parent, CaptureDevice &device)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FormatDialog"));
-    dialog.setWindowTitle(Title(QStringLiteral("视频格式"), device));
+    Prepare(dialog, QStringLiteral("FormatDialog"), Title(QStringLiteral("视频格式"), device));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("分辨率:"), &dialog));
     auto *list = new QListWidget(&dialog);
@@ -83,8 +134,7 @@ bool RunFormatDialog(QWidget *parent, CaptureDevice &device)
 bool RunSourceDialog(QWidget *parent, CaptureDevice &device)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("SourceDialog"));
-    dialog.setWindowTitle(Title(QStringLiteral("视频源"), device));
+    Prepare(dialog, QStringLiteral("SourceDialog"), Title(QStringLiteral("视频源"), device));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout();
     layout->addLayout(form);
@@ -115,7 +165,7 @@ bool RunSourceDialog(QWidget *parent, CaptureDevice &device)
                 value->setText(QString::number(v));
                 apply(id, v);
             });
-            form->addRow(c.name, row);
+            form->addRow(ControlLabel(c), row);
             break;
         }
         case DeviceControl::Boolean: {
@@ -123,20 +173,20 @@ bool RunSourceDialog(QWidget *parent, CaptureDevice &device)
             box->setObjectName(name);
             box->setChecked(c.value != 0);
             QObject::connect(box, &QCheckBox::toggled, &dialog, [=](bool on) { apply(id, on ? 1 : 0); });
-            form->addRow(c.name, box);
+            form->addRow(ControlLabel(c), box);
             break;
         }
         case DeviceControl::Menu: {
             auto *combo = new QComboBox(&dialog);
             combo->setObjectName(name);
             for (const auto &item : c.menu) {
-                combo->addItem(item.second, item.first);
+                combo->addItem(MenuLabel(c.id, item.first, item.second), item.first);
                 if (item.first == c.value)
                     combo->setCurrentIndex(combo->count() - 1);
             }
             QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), &dialog,
                              [=](int index) { apply(id, combo->itemData(index).toInt()); });
-            form->addRow(c.name, combo);
+            form->addRow(ControlLabel(c), combo);
             break;
         }
         }
