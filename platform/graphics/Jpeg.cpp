@@ -46,6 +46,7 @@ void EmitMessage(j_common_ptr cinfo, int level)
     case JWRN_JFIF_MAJOR:   // a newer JFIF revision: the picture itself is fine
     case JWRN_ADOBE_XFORM:  // unknown transform code: decoded as the colour space says
     case JWRN_BOGUS_ICC:    // a damaged colour profile, which we do not read
+    case JWRN_EXTRANEOUS_DATA: // stray bytes before a marker, which libjpeg skips
         cinfo->err->num_warnings++;
         return;
     default:

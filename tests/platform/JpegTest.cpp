@@ -296,6 +296,32 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
     EXPECT_FALSE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(dir.path()); }).isEmpty()) << "a folder";
 }
 
+TEST(Jpeg, StrayBytesBeforeAMarkerAreSkippedButATruncationIsNot)
+{
+    const QByteArray good = graphics::EncodeJpeg(TestPicture(64, 48), 90);
+    const Bitmap expected = graphics::DecodeJpeg(good);
+    const QByteArray stray = Bytes({0x00, 0x12, 0x34, 0x00, 0x56, 0x78, 0x00, 0x9A});
+    auto strayAt = [&](int at) { return good.left(at) + stray + good.mid(at); };
+    struct Case { const char *where; QByteArray data; bool loads; } cases[] = {
+        {"before the quantisation tables", strayAt(FindMarker(good, 0xDB)), true},
+        {"before the frame header", strayAt(FindMarker(good, 0xC0)), true},
+        {"before the end of the picture", strayAt(good.size() - 2), true},
+        {"stray bytes and cut in half", strayAt(FindMarker(good, 0xDB)).left(good.size() / 2), false},
+        {"stray bytes and no end", strayAt(FindMarker(good, 0xDB)).left(good.size() + stray.size() - 2), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString path = WriteFile(dir, QStringLiteral("stray.jpg"), c.data);
+        if (c.loads) {
+            EXPECT_TRUE(graphics::DecodeJpeg(c.data) == expected);
+            EXPECT_TRUE(graphics::LoadJpegFile(path) == expected);
+        } else {
+            EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(path); }).contains(path));
+        }
+    }
+}
+
 TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
 {
     QByteArray jpeg = graphics::EncodeJpeg(TestPicture(16, 16), 90);

@@ -1,3 +1,4 @@
+#include "GridInput.h"
 #include "SheetwrightFixture.h"
 
 #include "report/Print.h"
@@ -79,6 +80,32 @@ TEST_F(PrintRun, SelectionDecidesBetweenPreviewAndPrint)
         }
         EXPECT_TRUE(RunControlsEnabled());
     }
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
+// The operator's clicks and keys select student rows only; the header row is never one.
+TEST_F(PrintRun, ClicksAndKeysSelectStudentRowsOnly)
+{
+    vcl::TStringGrid *sg = Main->Sg;
+    testsupport::GridClickCell(sg, Qt::LeftButton, 1, 2);
+    testsupport::GridClickCell(sg, Qt::LeftButton, 1, 4, Qt::ShiftModifier);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+        testsupport::GridClickCell(sg, b, 2, 0);
+    EXPECT_EQ(sg->Selection().Top, 2);
+    EXPECT_EQ(sg->Selection().Bottom, 4);
+    Main->BitBtn2->Click();
+    EXPECT_EQ(report->Names(), QStringList({"李四", " "}));
+
+    report->outputs.clear();
+    testsupport::GridClickCell(sg, Qt::LeftButton, 3, 1);
+    testsupport::GridKey(sg, Qt::Key_Up);
+    testsupport::GridKey(sg, Qt::Key_PageUp);
+    EXPECT_EQ(sg->CurrentRow(), 1);
+    EXPECT_EQ(sg->Selection().Top, 1);
+    EXPECT_EQ(sg->Selection().Bottom, 1);
+    EXPECT_EQ(RowValues[kNameColumn], QStringLiteral("张三"));
+    Main->BitBtn2->Click();
+    EXPECT_EQ(report->Names(), QStringList({"张三"}));
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
