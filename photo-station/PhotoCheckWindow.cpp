@@ -83,7 +83,7 @@ void ShowPhotoCheck()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
 
-    image->SetPicture(PictureOf(graphics::LoadJpegFile(path)));
+    image->SetPicture(PictureOf(graphics::LoadJpegFileScaled(path, QSize(image->Width(), image->Height()))));
     Form1->ZoomImage(image, image, image->Width(), image->Height());
     image->SetVisible(true);
 }

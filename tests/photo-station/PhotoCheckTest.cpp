@@ -132,6 +132,11 @@ TEST_F(PhotoCheck, ShowsThePhotoFoundWithoutRegardToCase)
     ExpectLabels(QStringLiteral("李四"), QString(), QStringLiteral("一班"));
     ExpectPhoto(kGreen);
 
+    // A camera-size photo fills the picture the same way (decoded at an eighth of its size).
+    WriteFile(photos + QStringLiteral("/220102200001011234.JPG"), SolidJpeg(1800, 2400, kRed));
+    RightClick(2, QStringLiteral("220102200001011234"));
+    ExpectPhoto(kRed);
+
     Form10->BitBtn1->Click();
     EXPECT_FALSE(Form10->IsShowing());
 }

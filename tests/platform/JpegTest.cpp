@@ -290,6 +290,7 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
         EXPECT_FALSE(message.isEmpty()) << c.name << " was accepted";
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_THROW(graphics::DecodeJpeg(c.data), vcl::Exception) << c.name;
+        EXPECT_THROW(graphics::DecodeJpegScaled(c.data, QSize(4, 4)), vcl::Exception) << c.name;
     }
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
     EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(missing); }).contains(missing));
@@ -334,4 +335,39 @@ TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
     const QString message = testsupport::ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
     EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.jpg")));
+    // Also when it would be decoded at an eighth.
+    EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::DecodeJpegScaled(jpeg, QSize(10, 10)); })
+                    .contains(QStringLiteral("too large")));
+}
+
+// A picture for a smaller box is decoded at the smallest DCT scale whose result still covers the
+// box in both directions, and is the whole picture, shrunk.
+TEST(Jpeg, ScaledDecodeTakesTheSmallestScaleThatCoversTheBox)
+{
+    const QByteArray jpeg = graphics::EncodeJpeg(TestPicture(803, 601), 92);
+    struct Case {
+        QSize box, decoded;
+    } cases[] = {
+        {QSize(100, 75), QSize(101, 76)},  // an eighth, rounded up
+        {QSize(101, 76), QSize(101, 76)},
+        {QSize(102, 76), QSize(201, 151)}, // a quarter: one direction decides
+        {QSize(101, 77), QSize(201, 151)},
+        {QSize(300, 10), QSize(402, 301)}, // a half
+        {QSize(100, 302), QSize(803, 601)},
+        {QSize(2000, 2000), QSize(803, 601)},
+        {QSize(), QSize(803, 601)},
+        {QSize(0, 50), QSize(803, 601)},
+    };
+    for (const Case &c : cases) {
+        const Bitmap picture = graphics::DecodeJpegScaled(jpeg, c.box);
+        ASSERT_EQ(QSize(picture.Width(), picture.Height()), c.decoded) << c.box.width() << "x" << c.box.height();
+        // The two gradients of the test picture run across the whole result.
+        double error = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            const uint8_t *p = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, p += 3)
+                error += std::abs(p[0] - 255.0 * x / (picture.Width() - 1)) + std::abs(p[1] - 255.0 * y / (picture.Height() - 1));
+        }
+        EXPECT_LT(error / (2.0 * picture.Width() * picture.Height()), 4.0) << c.box.width() << "x" << c.box.height();
+    }
 }
