@@ -265,7 +265,8 @@ TEST_F(CameraTest, CameraSettingsWithARefusingDriverShowTheErrorOnce)
     Form1->VideoCap1->SetDriverOpen(false);
     Camera().FailNext(0, QStringLiteral("VIDIOC_G_FMT"), EIO);
     ClickButton(Form1->RzBitBtn5);
-    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("无法连接目标设备，请检查摄像设备")});
+    // The default error box ends the exception's text with a full stop.
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("无法连接目标设备，请检查摄像设备.")});
     EXPECT_FALSE(Form1->VideoCap1->DriverOpen());
 
     // No capture driver: nothing at all.
