@@ -35,6 +35,7 @@ TLabel *BlueLabel(TForm *form, TWinControl *parent, const char *name, int left, 
 {
     auto *label = MakeControl<TLabel>(form, parent, name, left, top, width, height);
     label->Font().Color = kBlue;
+    label->Font().Changed();
     SetDesignFontHeight(label->Font(), fontPixels);
     label->SetTransparent(true);
     label->SetCaption(text);
@@ -136,7 +137,7 @@ Texcelopen::Texcelopen(TComponent *owner) : TForm(owner)
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->Name = QStringLiteral("OpenDialog1");
-    OpenDialog1->Filter = QStringLiteral("excel2003|*.xls");
+    OpenDialog1->Filter = QStringLiteral("excel2003|*.xls;*.xlsx");
 
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnDestroy = [this](TObject *s) { FormDestroy(s); };
@@ -161,7 +162,7 @@ void Texcelopen::BuildTemplateTab()
     ScrollBox1 = MakeControl<TScrollBox>(this, TabSheet1, "ScrollBox1", 0, 0, 729, 289);
     Image1 = MakeControl<TImage>(this, ScrollBox1, "Image1", 0, 0, 1664, 443);
     Image1->SetPicture(TemplatePicture());
-    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 90, 340, 190, 18,
+    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 90, 340, 220, 18,
                        Lines({"", "照片的命名格式是:", "", "    先以身份证号命名,没有身份证号的", "",
                               "    以学校标识码_班级号_姓名.jpg命名.", "",
                               "    如果需要其他命名方式,请到照片命名设置里面指定."}));

@@ -306,6 +306,6 @@ TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
     jpeg[sof + 7] = char(20000 >> 8);
     jpeg[sof + 8] = char(20000 & 0xFF);
     const QString message = testsupport::ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
-    EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("图片太大"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.jpg")));
 }
