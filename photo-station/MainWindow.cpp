@@ -43,13 +43,13 @@ void TForm1::BuildDesign()
 
     Panel2 = MakeControl<TPanel>(this, this, "Panel2", 0, 0, 1345, 42);
     Panel2->SetAlign(alTop);
-    RzLabel1 = MakeControl<TLabel>(this, Panel2, "RzLabel1", 8, 12, 84, 20);
+    RzLabel1 = MakeControl<TLabel>(this, Panel2, "RzLabel1", 8, 10, 100, 24);
     RzLabel1->SetCaption(QStringLiteral("照片格式："));
-    ComboBox1 = MakeControl<TComboBox>(this, Panel2, "ComboBox1", 94, 8, 120, 26);
+    ComboBox1 = MakeControl<TComboBox>(this, Panel2, "ComboBox1", 110, 8, 114, 26);
     for (const char *item : {"学籍照片", "学籍照2", "单寸照片", "二寸照片", "自定义"})
         ComboBox1->Items().Add(QString::fromUtf8(item));
     ComboBox1->SetText(QStringLiteral("学籍照片"));
-    ListBox1 = MakeControl<TListBox>(this, Panel2, "ListBox1", 220, 8, 210, 26);
+    ListBox1 = MakeControl<TListBox>(this, Panel2, "ListBox1", 230, 8, 200, 26);
     Button2 = MakeControl<TButton>(this, Panel2, "Button2", 440, 5, 110, 32);
     Button2->SetCaption(QStringLiteral("链接摄像头"));
     RzBitBtn5 = MakeControl<TBitBtn>(this, Panel2, "RzBitBtn5", 555, 5, 110, 32);
@@ -84,10 +84,10 @@ void TForm1::BuildDesign()
     RzBitBtn6->SetCaption(QStringLiteral("导入信息"));
     RzBitBtn3 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn3", 190, 244, 86, 32);
     RzBitBtn3->SetCaption(QStringLiteral("退出"));
-    Label1 = MakeControl<TLabel>(this, Panel4, "Label1", 8, 284, 200, 20);
+    Label1 = MakeControl<TLabel>(this, Panel4, "Label1", 8, 280, 200, 24);
     Label1->SetCaption(QStringLiteral("照片名:"));
     Edit1 = MakeControl<TEdit>(this, Panel4, "Edit1", 8, 304, 268, 26);
-    Label2 = MakeControl<TLabel>(this, Panel4, "Label2", 8, 336, 200, 20);
+    Label2 = MakeControl<TLabel>(this, Panel4, "Label2", 8, 332, 200, 24);
     Label2->SetCaption(QStringLiteral("照片存放文件夹:"));
     Edit2 = MakeControl<TEdit>(this, Panel4, "Edit2", 8, 356, 238, 26);
     Button1 = MakeControl<TButton>(this, Panel4, "Button1", 248, 356, 28, 26);
@@ -126,22 +126,24 @@ void TForm1::BuildDesign()
     RzPanel1->SetBevelOuter(bvNone);
     Panel3 = MakeControl<TPanel>(this, Panel1, "Panel3", 0, 784, 1061, 66);
     Panel3->SetAlign(alBottom);
-    Label3 = MakeControl<TLabel>(this, Panel3, "Label3", 8, 8, 90, 20);
+    Label3 = MakeControl<TLabel>(this, Panel3, "Label3", 8, 10, 100, 24);
     Label3->SetCaption(QStringLiteral("图像缩放："));
-    Edit3 = MakeControl<TEdit>(this, Panel3, "Edit3", 8, 32, 80, 26);
+    Edit3 = MakeControl<TEdit>(this, Panel3, "Edit3", 112, 8, 76, 26);
     Edit3->SetText(QStringLiteral("1.3倍"));
-    TrackBar1 = MakeControl<TTrackBar>(this, Panel3, "TrackBar1", 110, 2, 430, 38);
+    TrackBar1 = MakeControl<TTrackBar>(this, Panel3, "TrackBar1", 200, 2, 620, 38);
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
-    Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
-    Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
+    // The status line lies along the bottom; the buttons at the right stand over its end.
+    Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 0, 42, 1061, 24);
+    Label4->SetAlign(alBottom);
+    Button3 = MakeControl<TButton>(this, Panel3, "Button3", 845, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
-    Button4 = MakeControl<TButton>(this, Panel3, "Button4", 660, 4, 96, 28);
+    Button4 = MakeControl<TButton>(this, Panel3, "Button4", 945, 4, 96, 28);
     Button4->SetCaption(QStringLiteral("保存设置"));
-    Button5 = MakeControl<TButton>(this, Panel3, "Button5", 560, 34, 96, 28);
+    Button5 = MakeControl<TButton>(this, Panel3, "Button5", 845, 34, 96, 28);
     Button5->SetCaption(QStringLiteral("设置复原"));
-    Button6 = MakeControl<TButton>(this, Panel3, "Button6", 660, 34, 96, 28);
+    Button6 = MakeControl<TButton>(this, Panel3, "Button6", 945, 34, 96, 28);
     Button6->SetCaption(QStringLiteral("功能扩展"));
 
     Timer1 = new TTimer(this);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -127,6 +128,10 @@ public:
     virtual bool HasFont() const { return true; }
 
     virtual bool IsWindowed() const { return false; }
+    // Pixel height the font is drawn with: the font's own, never less than MinimumFontPixels().
+    int DrawnFontPixels() const;
+    // Room the control lacks to show its whole caption as drawn; empty when it shows whole.
+    virtual QSize CaptionShortfall() const { return QSize(0, 0); }
     // Scales what the control keeps in design pixels besides its bounds (column widths...).
     virtual void ScaleDesign(double factor) { (void)factor; }
     void Invalidate();
@@ -252,6 +257,8 @@ public:
     bool Scaled = true;
 
     TNotifyEvent OnCreate;
+    // Runs each time the window becomes visible; the first time after its layout has been
+    // brought up to the window's size (as a resize would), so it finds every control in place.
     TNotifyEvent OnShow;
     TNotifyEvent OnDestroy;
     TCloseEvent OnClose;
@@ -259,6 +266,9 @@ public:
 protected:
     friend class FormWidget;
     void HandleCloseRequest();
+    // The first show: every container realigned and OnResize run, as for a resize.
+    void FirstShowLayout();
+    bool shownOnce_ = false;
     void FrameMargins(int &dx, int &dy) const;
 
     TBorderStyle borderStyle_ = bsSizeable;
@@ -278,5 +288,17 @@ T *MakeControl(TComponent *owner, TWinControl *parent, const char *name, int lef
 
 // Visits a control and every control inside it, parent before children, in order.
 void ForEachControl(TControl *root, const std::function<void(TControl *)> &fn);
+
+// The smallest font drawn on screen: 9 points at the screen's resolution, in pixels.
+int MinimumFontPixels();
+
+// The visible controls inside root (root included) whose caption is cut off as drawn, each as
+// "Name \"caption\" lacks W x H".
+QStringList ClippedCaptions(TControl *root);
+
+// The window a box or dialog opened now belongs above: a modal box already open, else the most
+// recently shown or activated window that stays on top, else the active window, else the most
+// recently shown or activated window, else the main window. nullptr when none is visible.
+QWidget *DialogOwner();
 
 } // namespace vcl

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
-#include <QStyleOptionFrame>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <climits>
@@ -150,6 +151,28 @@ private:
     bool hasLines_ = false;
 };
 
+// Size a text takes drawn in a font: the widest line, and the lines down to the last one's
+// descent. Mnemonic markers ("&") take no room when showMnemonics is set.
+QSize TextExtent(const QFont &font, QString text, bool showMnemonics = false)
+{
+    if (showMnemonics) {
+        text.replace(QLatin1String("&&"), QString(QChar(1)));
+        text.remove(QLatin1Char('&'));
+        text.replace(QChar(1), QLatin1Char('&'));
+    }
+    const QFontMetrics fm(font);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return QSize(width, (static_cast<int>(lines.size()) - 1) * fm.lineSpacing() + fm.height());
+}
+
+QSize Shortfall(const QSize &need, const QRect &room)
+{
+    return QSize(std::max(0, need.width() - room.width()), std::max(0, need.height() - room.height()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +201,13 @@ void TPanel::SetCaption(const QString &caption)
 {
     caption_ = caption;
     Invalidate();
+}
+
+QSize TPanel::CaptionShortfall() const
+{
+    if (caption_.isEmpty())
+        return QSize(0, 0);
+    return Shortfall(TextExtent(widget_->font(), caption_), widget_->rect());
 }
 
 void TPanel::SetBevelOuter(TBevelCut b)
@@ -221,6 +251,20 @@ void TGroupBox::SetCaption(const QString &caption)
     static_cast<QGroupBox *>(widget_)->setTitle(caption);
 }
 
+QSize TGroupBox::CaptionShortfall() const
+{
+    auto *box = static_cast<QGroupBox *>(widget_);
+    if (box->title().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    const QSize need = TextExtent(box->font(), box->title(), true);
+    return QSize(std::max(0, label.left() + need.width() - box->width()), 0);
+}
+
 QRect TGroupBox::AlignRect() const
 {
     return widget_->contentsRect();
@@ -241,6 +285,19 @@ void TLabel::SetCaption(const QString &caption)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     static_cast<QLabel *>(widget_)->setText(shown);
+}
+
+QSize TLabel::CaptionShortfall() const
+{
+    auto *l = static_cast<QLabel *>(widget_);
+    if (l->text().isEmpty())
+        return QSize(0, 0);
+    const QRect room = l->contentsRect();
+    if (l->wordWrap()) {
+        const QRect need = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap, l->text());
+        return Shortfall(need.size(), room);
+    }
+    return Shortfall(TextExtent(l->font(), l->text()), room);
 }
 
 void TLabel::SetAlignment(TAlignment a)
@@ -316,6 +373,18 @@ void TButton::SetCaption(const QString &caption)
     static_cast<QPushButton *>(widget_)->setText(caption);
 }
 
+QSize TButton::CaptionShortfall() const
+{
+    auto *b = static_cast<QPushButton *>(widget_);
+    if (b->text().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    return Shortfall(TextExtent(b->font(), b->text(), true), room);
+}
+
 void TButton::Click()
 {
     if (enabled_ && visible_)
@@ -335,6 +404,18 @@ void TCheckBox::SetCaption(const QString &caption)
 {
     caption_ = caption;
     static_cast<QCheckBox *>(widget_)->setText(caption);
+}
+
+QSize TCheckBox::CaptionShortfall() const
+{
+    auto *c = static_cast<QCheckBox *>(widget_);
+    if (c->text().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    opt.text = c->text();
+    const QRect room = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
+    return Shortfall(TextExtent(c->font(), c->text(), true), room);
 }
 
 bool TCheckBox::Checked() const
