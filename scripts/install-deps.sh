@@ -7,6 +7,7 @@ PACKAGES=(
   libjpeg62-turbo-dev zlib1g-dev libfreexl-dev libzip-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk poppler-utils
+  openbox xdotool x11-utils
   python3-xlwt python3-openpyxl
 )
 missing=()

@@ -308,7 +308,21 @@ void TControl::ApplyFont()
 
 int TControl::DrawnFontPixels() const
 {
-    return std::max(font_.Height(), MinimumFontPixels());
+    const int height = fontLimit_ > 0 ? std::min(font_.Height(), fontLimit_) : font_.Height();
+    return std::max(height, MinimumFontPixels());
+}
+
+void TControl::LimitDrawnFont(int pixels)
+{
+    fontLimit_ = std::max(0, pixels);
+    ApplyFont();
+}
+
+void ShrinkFontToFit(TControl *control)
+{
+    for (int pixels = control->DrawnFontPixels();
+         control->CaptionShortfall() != QSize(0, 0) && pixels > MinimumFontPixels();)
+        control->LimitDrawnFont(--pixels);
 }
 
 void TControl::Invalidate()
@@ -784,6 +798,30 @@ QStringList ClippedCaptions(TControl *root)
         const QSize lack = c->CaptionShortfall();
         if (lack.width() > 0 || lack.height() > 0)
             out << QStringLiteral("%1 \"%2\" lacks %3 x %4").arg(c->Name, c->Caption()).arg(lack.width()).arg(lack.height());
+    });
+    return out;
+}
+
+QStringList CutOffControls(TControl *root)
+{
+    QStringList out;
+    ForEachControl(root, [&](TControl *c) {
+        if (c == root || !c->Parent())
+            return;
+        for (TControl *p = c; p && p != root; p = p->Parent())
+            if (!p->Visible())
+                return;
+        QWidget *w = c->Widget();
+        QWidget *host = w->parentWidget();
+        // The content of a scroll box scrolls: its area is as large as the content.
+        if (!host || host != c->Parent()->Widget())
+            return;
+        const QRect area = host->rect();
+        const QRect g = w->geometry();
+        const int across = std::max(0, area.left() - g.left()) + std::max(0, g.right() - area.right());
+        const int down = std::max(0, area.top() - g.top()) + std::max(0, g.bottom() - area.bottom());
+        if (across > 0 || down > 0)
+            out << QStringLiteral("%1 lacks %2 x %3").arg(c->Name).arg(across).arg(down);
     });
     return out;
 }

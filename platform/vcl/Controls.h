@@ -128,8 +128,11 @@ public:
     virtual bool HasFont() const { return true; }
 
     virtual bool IsWindowed() const { return false; }
-    // Pixel height the font is drawn with: the font's own, never less than MinimumFontPixels().
+    // Pixel height the font is drawn with: the font's own (or the limit), never less than
+    // MinimumFontPixels().
     int DrawnFontPixels() const;
+    // Draws the font no higher than the given pixels (0: no limit); the font itself stays.
+    void LimitDrawnFont(int pixels);
     // Room the control lacks to show its whole caption as drawn; empty when it shows whole.
     virtual QSize CaptionShortfall() const { return QSize(0, 0); }
     // Scales what the control keeps in design pixels besides its bounds (column widths...).
@@ -177,6 +180,7 @@ protected:
     TFont font_;
     QObject *filter_ = nullptr;
     bool settingGeometry_ = false;
+    int fontLimit_ = 0;
 };
 
 // A control that can hold other controls.
@@ -295,6 +299,14 @@ int MinimumFontPixels();
 // The visible controls inside root (root included) whose caption is cut off as drawn, each as
 // "Name \"caption\" lacks W x H".
 QStringList ClippedCaptions(TControl *root);
+
+// Where a caption does not show whole, draws the control's font smaller step by step, never below
+// MinimumFontPixels(), until it does.
+void ShrinkFontToFit(TControl *control);
+
+// The visible controls inside root that reach beyond their parent, which cuts them off, each as
+// "Name lacks W x H" (controls inside a scroll box scroll into view and do not count).
+QStringList CutOffControls(TControl *root);
 
 // The window a box or dialog opened now belongs above: a modal box already open, else the most
 // recently shown or activated window that stays on top, else the active window, else the most

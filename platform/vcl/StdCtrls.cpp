@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,11 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <climits>
+#include <cmath>
 
 namespace vcl {
 
@@ -151,26 +154,42 @@ private:
     bool hasLines_ = false;
 };
 
-// Size a text takes drawn in a font: the widest line, and the lines down to the last one's
-// descent. Mnemonic markers ("&") take no room when showMnemonics is set.
-QSize TextExtent(const QFont &font, QString text, bool showMnemonics = false)
+// Room a text lacks drawn in a font into the rectangle room with the given alignment flags (as
+// the controls draw their captions): how far its glyphs reach beyond the rectangle, across and
+// down. The text is drawn unclipped and its ink measured.
+QSize InkShortfall(const QFont &font, const QString &text, const QRect &room, int flags)
 {
-    if (showMnemonics) {
-        text.replace(QLatin1String("&&"), QString(QChar(1)));
-        text.remove(QLatin1Char('&'));
-        text.replace(QChar(1), QLatin1Char('&'));
-    }
+    if (text.trimmed().isEmpty() || room.width() <= 0 || room.height() <= 0)
+        return text.trimmed().isEmpty() ? QSize(0, 0) : QSize(std::max(0, -room.width()) + 1, 0);
     const QFontMetrics fm(font);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int width = 0;
-    for (const QString &line : lines)
-        width = std::max(width, fm.horizontalAdvance(line));
-    return QSize(width, (static_cast<int>(lines.size()) - 1) * fm.lineSpacing() + fm.height());
-}
-
-QSize Shortfall(const QSize &need, const QRect &room)
-{
-    return QSize(std::max(0, need.width() - room.width()), std::max(0, need.height() - room.height()));
+    const QRect block = fm.boundingRect(QRect(0, 0, (flags & Qt::TextWordWrap) ? room.width() : 1 << 20, 1 << 20),
+                                        flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask, text);
+    const int pad = 4 + std::max(block.width(), block.height());
+    QImage image(room.width() + 2 * pad, room.height() + 2 * pad, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(QPoint(pad, pad), room.size()), flags | Qt::TextDontClip, text);
+    }
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return QSize(0, 0);
+    const QRect box(QPoint(pad, pad), room.size());
+    return QSize(std::max(0, box.left() - left) + std::max(0, right - box.right()),
+                 std::max(0, box.top() - top) + std::max(0, bottom - box.bottom()));
 }
 
 } // namespace
@@ -205,9 +224,7 @@ void TPanel::SetCaption(const QString &caption)
 
 QSize TPanel::CaptionShortfall() const
 {
-    if (caption_.isEmpty())
-        return QSize(0, 0);
-    return Shortfall(TextExtent(widget_->font(), caption_), widget_->rect());
+    return InkShortfall(widget_->font(), caption_, widget_->rect(), Qt::AlignCenter);
 }
 
 void TPanel::SetBevelOuter(TBevelCut b)
@@ -261,8 +278,8 @@ QSize TGroupBox::CaptionShortfall() const
     opt.text = box->title();
     opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
-    const QSize need = TextExtent(box->font(), box->title(), true);
-    return QSize(std::max(0, label.left() + need.width() - box->width()), 0);
+    const QRect room(label.left(), label.top(), box->width() - label.left(), std::max(label.height(), 1 << 10));
+    return QSize(InkShortfall(box->font(), box->title(), room, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic).width(), 0);
 }
 
 QRect TGroupBox::AlignRect() const
@@ -290,14 +307,8 @@ void TLabel::SetCaption(const QString &caption)
 QSize TLabel::CaptionShortfall() const
 {
     auto *l = static_cast<QLabel *>(widget_);
-    if (l->text().isEmpty())
-        return QSize(0, 0);
-    const QRect room = l->contentsRect();
-    if (l->wordWrap()) {
-        const QRect need = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap, l->text());
-        return Shortfall(need.size(), room);
-    }
-    return Shortfall(TextExtent(l->font(), l->text()), room);
+    const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    return InkShortfall(l->font(), l->text(), l->contentsRect(), flags);
 }
 
 void TLabel::SetAlignment(TAlignment a)
@@ -376,13 +387,11 @@ void TButton::SetCaption(const QString &caption)
 QSize TButton::CaptionShortfall() const
 {
     auto *b = static_cast<QPushButton *>(widget_);
-    if (b->text().isEmpty())
-        return QSize(0, 0);
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();
     const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-    return Shortfall(TextExtent(b->font(), b->text(), true), room);
+    return InkShortfall(b->font(), b->text(), room, Qt::AlignCenter | Qt::TextShowMnemonic);
 }
 
 void TButton::Click()
@@ -409,13 +418,11 @@ void TCheckBox::SetCaption(const QString &caption)
 QSize TCheckBox::CaptionShortfall() const
 {
     auto *c = static_cast<QCheckBox *>(widget_);
-    if (c->text().isEmpty())
-        return QSize(0, 0);
     QStyleOptionButton opt;
     opt.initFrom(c);
     opt.text = c->text();
     const QRect room = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
-    return Shortfall(TextExtent(c->font(), c->text(), true), room);
+    return InkShortfall(c->font(), c->text(), room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic);
 }
 
 bool TCheckBox::Checked() const
@@ -552,11 +559,28 @@ void TListBox::SetItemIndex(int index)
 TMemo::TMemo(TComponent *owner) : TWinControl(owner, new QPlainTextEdit)
 {
     lines_ = std::make_unique<MemoStrings>(static_cast<QPlainTextEdit *>(widget_));
+    // A memo's text starts close to its edge.
+    static_cast<QPlainTextEdit *>(widget_)->document()->setDocumentMargin(2);
 }
 
 std::vector<QWidget *> TMemo::InputWidgets() const
 {
     return {widget_, static_cast<QPlainTextEdit *>(widget_)->viewport()};
+}
+
+QSize TMemo::CaptionShortfall() const
+{
+    auto *m = static_cast<QPlainTextEdit *>(widget_);
+    QWidget *view = m->viewport();
+    QWidget *window = widget_->window();
+    // The part of the text area the window shows (the memo may be wider than its window).
+    const QRect shown = QRect(view->mapTo(window, QPoint(0, 0)), view->size()) & window->rect();
+    const QFontMetrics fm(m->font());
+    int widest = 0;
+    for (const QString &line : m->toPlainText().split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int margin = 2 * static_cast<int>(std::ceil(m->document()->documentMargin()));
+    return QSize(std::max(0, widest + margin - shown.width()), 0);
 }
 
 void TMemo::SetScrollBars(TScrollStyle s)

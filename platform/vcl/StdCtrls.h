@@ -154,6 +154,8 @@ class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent *owner);
     TStrings &Lines() { return *lines_; }
+    // How much the widest line lacks to show whole in the part of the memo its window shows.
+    QSize CaptionShortfall() const override;
     void SetScrollBars(TScrollStyle s);
     void SetReadOnly(bool r);
     void SetWordWrap(bool w);

@@ -2,6 +2,8 @@
 // screen adaptation serves.
 #include "KameritFixture.h"
 
+#include "vcl/ComCtrls.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -25,6 +27,41 @@ protected:
     }
 };
 
+// The controls their window cuts off, but for the two the design makes wider than their window
+// (the about text and the batch-rename note).
+QStringList CutOff(TForm *form)
+{
+    QStringList cut;
+    for (const QString &c : CutOffControls(form)) {
+        const QString control = c.section(QLatin1Char(' '), 0, 0);
+        if (!(form == Form3 && control == QLatin1String("Memo1")) && !(form == Form9 && control == QLatin1String("label3")))
+            cut << c;
+    }
+    return cut;
+}
+
+// The captions cut off on a window, each page of its page controls shown in turn.
+QStringList ClippedOnEveryPage(TForm *form)
+{
+    std::vector<TPageControl *> pageControls;
+    ForEachControl(form, [&](TControl *c) {
+        if (auto *pages = dynamic_cast<TPageControl *>(c))
+            pageControls.push_back(pages);
+    });
+    QStringList clipped = ClippedCaptions(form);
+    for (TPageControl *pages : pageControls) {
+        const int active = pages->ActivePageIndex();
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            pages->SetActivePageIndex(i);
+            for (const QString &c : ClippedCaptions(pages->Pages(i)))
+                if (!clipped.contains(c))
+                    clipped << c;
+        }
+        pages->SetActivePageIndex(active);
+    }
+    return clipped;
+}
+
 std::string SizeName(const ::testing::TestParamInfo<QSize> &info)
 {
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
@@ -32,14 +69,16 @@ std::string SizeName(const ::testing::TestParamInfo<QSize> &info)
 
 } // namespace
 
-// Every window, shown on the screen: no caption cut off, no font drawn below 9 points (12 pixels
-// at 96 dpi), whatever the adaptation made of the design's font sizes.
-TEST_P(ScreenTest, EveryCaptionShowsWholeAndNoFontIsDrawnBelowNinePoints)
+// Every window, shown on the screen: no caption cut off, no control cut off by its parent, no font
+// drawn below 9 points (12 pixels at 96 dpi), whatever the adaptation made of the design's font
+// sizes.
+TEST_P(ScreenTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoints)
 {
     Start();
     for (TForm *form : Windows()) {
         form->ShowForm();
-        EXPECT_EQ(ClippedCaptions(form), QStringList()) << form->Name.toStdString();
+        const QStringList clipped = ClippedOnEveryPage(form) + CutOff(form);
+        EXPECT_TRUE(clipped.isEmpty()) << form->Name.toStdString() << ": " << clipped.join(QLatin1Char('\n')).toStdString();
         for (int i = 0; i < form->ControlCount(); ++i) {
             ForEachControl(form->Controls(i), [&](TControl *c) {
                 if (c->HasFont())
