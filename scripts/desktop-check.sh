@@ -52,14 +52,16 @@ stacking() {
 }
 position() { stacking | grep -n -x "$1" | cut -d: -f1; }
 names() { stacking | while read -r id; do printf '%s | ' "$(xdotool getwindowname "$id")"; done; }
-on_top_with_keyboard() { [ "$(stacking | tail -n 1)" = "$1" ] && [ "$(xdotool getwindowfocus)" = "$1" ]; }
+has_keyboard() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
+on_top_with_keyboard() { [ "$(stacking | tail -n 1)" = "$1" ] && has_keyboard "$1"; }
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 # Kamerit's first start in a folder without settings: the about window, then above it the
-# message that the settings file is missing; Return answers it and the settings file is written.
+# message that the settings file is missing; Return answers it and the settings file is written;
+# then the about window is answered from the keyboard too.
 mkdir "$work/kamerit"
 cp "$build/photo-station/kamerit" "$work/kamerit/"
 (cd "$work/kamerit" && exec ./kamerit) >"$work/kamerit.log" 2>&1 &
@@ -74,8 +76,13 @@ xdotool key Return
 wait_until 10 no_window 'Fotavel' || fail "Return did not answer the first-start message"
 [ -f "$work/kamerit/mysetfile.ini" ] || fail "no settings file after the first start"
 has_window '关于' || fail "the about window closed with the message"
+wait_until 10 on_top_with_keyboard "$about" || fail "the about window did not get the keyboard back: $(names)"
 [ "$(position "$main")" -lt "$(position "$about")" ] || fail "the about window fell below the main window: $(names)"
-echo "first start: message above the about window, answered with Return"
+# Tab leaves the about text for "我同意", Return presses it; the main window takes the keyboard.
+xdotool key Tab Return
+wait_until 10 no_window '关于' || fail "Tab and Return did not close the about window"
+wait_until 10 has_keyboard "$main" || fail "the main window did not get the keyboard"
+echo "first start: message above the about window, answered with Return; about closed with Tab, Return"
 
 # Sheetwright: its window opens maximized, with the note in its caption.
 mkdir "$work/registry"

@@ -372,6 +372,8 @@ void TEdit::SetMaxLength(int n)
 // ---------------------------------------------------------------------------------------------
 TButton::TButton(TComponent *owner) : TWinControl(owner, new QPushButton)
 {
+    // Return or Enter presses the button that has the focus, as Space does.
+    static_cast<QPushButton *>(widget_)->setAutoDefault(true);
     QObject::connect(static_cast<QPushButton *>(widget_), &QPushButton::clicked, [this] {
         if (OnClick)
             Invoke([&] { OnClick(this); });
@@ -559,8 +561,10 @@ void TListBox::SetItemIndex(int index)
 TMemo::TMemo(TComponent *owner) : TWinControl(owner, new QPlainTextEdit)
 {
     lines_ = std::make_unique<MemoStrings>(static_cast<QPlainTextEdit *>(widget_));
-    // A memo's text starts close to its edge.
-    static_cast<QPlainTextEdit *>(widget_)->document()->setDocumentMargin(2);
+    auto *m = static_cast<QPlainTextEdit *>(widget_);
+    // A memo's text starts close to its edge; Tab and Shift+Tab move the focus on.
+    m->document()->setDocumentMargin(2);
+    m->setTabChangesFocus(true);
 }
 
 std::vector<QWidget *> TMemo::InputWidgets() const

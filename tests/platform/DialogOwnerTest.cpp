@@ -1,3 +1,4 @@
+// Which window a box or dialog belongs above, and Qt's own question box as the programs open it.
 #include "vcl/Application.h"
 #include "vcl/Ui.h"
 

@@ -1,3 +1,4 @@
+// File-dialog filters: patterns that match every letter case.
 #include "TestSupport.h"
 
 #include "vcl/Ui.h"

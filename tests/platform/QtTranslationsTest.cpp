@@ -1,3 +1,4 @@
+// Qt's own Chinese texts, loaded at start.
 #include "vcl/Application.h"
 
 #include <QAbstractButton>
