@@ -151,7 +151,7 @@ UserInterface *g_ui = nullptr;
 
 QString CaseFreePattern(const QString &pattern)
 {
-    // File names compare without case; Qt's dialogs match patterns by case.
+    // File names compare without case; a desktop's own file dialog may match patterns by case.
     QString out;
     for (const QChar c : pattern) {
         if (c.toLower() != c.toUpper() && c.unicode() < 128)
