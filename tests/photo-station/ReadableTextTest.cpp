@@ -81,8 +81,9 @@ TEST_P(ScreenTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoin
         EXPECT_TRUE(clipped.isEmpty()) << form->Name.toStdString() << ": " << clipped.join(QLatin1Char('\n')).toStdString();
         for (int i = 0; i < form->ControlCount(); ++i) {
             ForEachControl(form->Controls(i), [&](TControl *c) {
-                if (c->HasFont())
+                if (c->HasFont()) {
                     EXPECT_GE(c->Widget()->font().pixelSize(), 12) << c->Name.toStdString();
+                }
             });
         }
     }
