@@ -49,6 +49,8 @@ TForm3::TForm3(TComponent *owner) : TForm(owner)
     Button1->OnClick = [this](TObject *s) { Button1Click(s); };
     OnShow = [this](TObject *s) { FormShow(s); };
     ScaleFromDesign(120);
+    // The memo is wider than the window: its lines show whole in the part the window shows.
+    ShrinkFontToFit(Memo1);
 }
 
 void TForm3::FormShow(TObject *)

@@ -76,8 +76,7 @@ void OffsetBitmapRGB(const graphics::Bitmap &source, graphics::Bitmap &target, i
     if (source.Empty())
         return;
     if (target.Width() < source.Width() || target.Height() < source.Height())
-        throw vcl::Exception(QStringLiteral("The colour preview (%1 x %2) is smaller than the picture "
-                                            "(%3 x %4).")
+        throw vcl::Exception(QStringLiteral("颜色预览图(%1 x %2)比图片(%3 x %4)小.")
                                  .arg(target.Width())
                                  .arg(target.Height())
                                  .arg(source.Width())

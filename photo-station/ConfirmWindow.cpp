@@ -52,7 +52,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
     const QByteArray head = file.read(50);
     const qsizetype p = head.indexOf(QByteArray("JFIF\0", 5));
     // The unit and both densities must lie inside the file.
@@ -62,7 +62,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
     const unsigned y = unsigned(yDensity) & 0xFFFFu;
     const char fields[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
     if (!file.seek(p + 7) || file.write(fields, 5) != 5 || !file.flush())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(path, file.errorString()));
 }
 
 void WritePhotoFile(const QString &path, const QByteArray &bytes)
@@ -70,7 +70,7 @@ void WritePhotoFile(const QString &path, const QByteArray &bytes)
     // The name in the photo folder gets the new file: a link there is replaced, not followed.
     QString reason;
     if (!win32::ReplaceFileAtName(path, bytes, reason))
-        throw Exception(QStringLiteral("Cannot write the photo \"%1\": %2").arg(path, reason));
+        throw Exception(QStringLiteral("无法写入照片\"%1\":%2").arg(path, reason));
 }
 
 TForm2::TForm2(TComponent *owner) : TForm(owner)
@@ -166,7 +166,7 @@ int TForm2::Quality() const
     bool ok = false;
     const int q = text.toInt(&ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Exception(QStringLiteral("'%1'不是有效的整数").arg(text));
     return q;
 }
 

@@ -35,6 +35,7 @@ TLabel *BlueLabel(TForm *form, TWinControl *parent, const char *name, int left, 
 {
     auto *label = MakeControl<TLabel>(form, parent, name, left, top, width, height);
     label->Font().Color = kBlue;
+    label->Font().Changed();
     SetDesignFontHeight(label->Font(), fontPixels);
     label->SetTransparent(true);
     label->SetCaption(text);
@@ -136,7 +137,7 @@ Texcelopen::Texcelopen(TComponent *owner) : TForm(owner)
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->Name = QStringLiteral("OpenDialog1");
-    OpenDialog1->Filter = QStringLiteral("excel2003|*.xls");
+    OpenDialog1->Filter = QStringLiteral("excel2003|*.xls;*.xlsx");
 
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnDestroy = [this](TObject *s) { FormDestroy(s); };
@@ -161,7 +162,7 @@ void Texcelopen::BuildTemplateTab()
     ScrollBox1 = MakeControl<TScrollBox>(this, TabSheet1, "ScrollBox1", 0, 0, 729, 289);
     Image1 = MakeControl<TImage>(this, ScrollBox1, "Image1", 0, 0, 1664, 443);
     Image1->SetPicture(TemplatePicture());
-    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 90, 340, 190, 18,
+    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 90, 340, 220, 18,
                        Lines({"", "照片的命名格式是:", "", "    先以身份证号命名,没有身份证号的", "",
                               "    以学校标识码_班级号_姓名.jpg命名.", "",
                               "    如果需要其他命名方式,请到照片命名设置里面指定."}));
@@ -217,11 +218,11 @@ void Texcelopen::BuildUniversalTab()
     const int defaults[7] = {1, 2, 2, 3, 5, 4, 1};
     int captionNumber = 1;
     for (Group &g : groups) {
-        g.box = MakeControl<TGroupBox>(this, TabSheet3, g.boxName, g.left, 6, 356, 236);
+        g.box = MakeControl<TGroupBox>(this, TabSheet3, g.boxName, g.left, 6, 356, 228);
         g.check = MakeControl<TCheckBox>(this, g.box, g.checkName, 10, 0, 230, 20);
         g.check->SetCaption(QString::fromUtf8(g.checkCaption));
         for (int i = 0; i < 8; ++i) {
-            const int top = 24 + i * 26;
+            const int top = 22 + i * 25;
             const QByteArray name = "RzLabel" + QByteArray::number(captionNumber++);
             auto *caption = MakeControl<TLabel>(this, g.box, name.constData(), 12, top + 3, 150, 20);
             caption->SetCaption(QString::fromUtf8(g.captions[i]));
@@ -241,7 +242,7 @@ void Texcelopen::BuildUniversalTab()
     CheckBox2->SetChecked(false);
     GroupBox2->SetEnabled(false);
 
-    StringGrid1 = MakeControl<TStringGrid>(this, TabSheet3, "StringGrid1", 8, 246, 480, 160);
+    StringGrid1 = MakeControl<TStringGrid>(this, TabSheet3, "StringGrid1", 8, 238, 468, 130);
     StringGrid1->SetColCount(7);
     StringGrid1->SetRowCount(5);
     StringGrid1->SetFixedCols(1);
@@ -251,14 +252,16 @@ void Texcelopen::BuildUniversalTab()
         StringGrid1->SetColWidth(c, widths[c]);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goEditing | goRowSelect);
-    Label12 = BlueLabel(this, TabSheet3, "Label12", 496, 244, 236, 128, 13,
+    Label12 = BlueLabel(this, TabSheet3, "Label12", 484, 238, 244, 168, 13,
                         Lines({"照片的命名格式是:", "    先以身份证号(或导入列3)命名,", "    没有身份证号的",
                                "    以学校标识码_班级号_姓名.jpg命名.", "    或(导入列5_导入列4_导入列1.jpg命名.",
                                "    如果需要其他命名方式,", "    请到照片命名设置里面指定."}));
-    Button7 = Button(this, TabSheet3, "Button7", 496, 376, 56, 30, "测试");
-    Button5 = Button(this, TabSheet3, "Button5", 556, 376, 56, 30, "导入");
-    Button8 = Button(this, TabSheet3, "Button8", 616, 376, 56, 30, "保存");
-    Button6 = Button(this, TabSheet3, "Button6", 676, 376, 56, 30, "取消");
+    // The lines are wider than the room a CJK font leaves them: the longest wrap.
+    Label12->SetWordWrap(true);
+    Button7 = Button(this, TabSheet3, "Button7", 8, 374, 56, 28, "测试");
+    Button5 = Button(this, TabSheet3, "Button5", 68, 374, 56, 28, "导入");
+    Button8 = Button(this, TabSheet3, "Button8", 128, 374, 56, 28, "保存");
+    Button6 = Button(this, TabSheet3, "Button6", 188, 374, 56, 28, "取消");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ void TForm1::AdaptToScreen()
     try {
         // Without a screen there is nothing to adapt to.
         if (ScreenWidth() <= 0 || ScreenHeight() <= 0)
-            throw Exception(QStringLiteral("Invalid screen size"));
+            throw Exception(QStringLiteral("屏幕尺寸无效"));
         if (!(ScreenWidth() == DesignWidth && ScreenHeight() == DesignHeight)) {
             ComputeScreenScale();
             ScaleFormFonts();
@@ -46,7 +46,7 @@ void TForm1::ComputeScreenScale()
     const long double h = ScreenHeight();
     // Without a screen there is nothing to adapt to.
     if (w <= 0 || h <= 0)
-        throw Exception(QStringLiteral("Invalid screen size"));
+        throw Exception(QStringLiteral("屏幕尺寸无效"));
     Scaled = false;
     DesignWidth = 1680;
     DesignHeight = Round(h / w * 1680);

@@ -121,7 +121,7 @@ void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
     if (target.Empty())
         return;
     if (source.Empty())
-        throw vcl::Exception(QStringLiteral("Cannot resample an empty picture."));
+        throw vcl::Exception(QStringLiteral("空图片无法缩放."));
 
     const int bpp = source.BytesPerPixel();
     const uint64_t wd = uint64_t(std::max(tw - 1, 1));

@@ -7,6 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    vcl::InstallQtTranslations();
     vcl::Application->Title = QStringLiteral("Fotavel");
     CreateAllForms();
     return vcl::Application->Run();

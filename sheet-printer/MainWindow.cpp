@@ -79,7 +79,7 @@ void TMain::BuildDesign()
 
     DlgOpen = new TOpenDialog(this);
     DlgOpen->Name = QStringLiteral("DlgOpen");
-    DlgOpen->Filter = QStringLiteral("Excel files (*.xls)|*.xls");
+    DlgOpen->Filter = QStringLiteral("Excel files (*.xls;*.xlsx)|*.xls;*.xlsx");
 
     OnShow = [this](TObject *s) { FormShow(s); };
     OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };

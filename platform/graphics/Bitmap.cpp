@@ -29,10 +29,9 @@ int64_t StrideOf(int width, PixelFormat format)
 void CheckSize(int width, int height)
 {
     if (width < 0 || height < 0)
-        throw vcl::Exception(QStringLiteral("Invalid picture size %1 x %2.").arg(width).arg(height));
+        throw vcl::Exception(QStringLiteral("图片尺寸无效:%1 x %2.").arg(width).arg(height));
     if (int64_t(width) * height > Bitmap::kMaxPixels)
-        throw vcl::Exception(QStringLiteral("The picture is too large: %1 x %2 pixels (at most %3 "
-                                            "million pixels).")
+        throw vcl::Exception(QStringLiteral("图片太大:%1 x %2 像素(最多%3百万像素).")
                                  .arg(width)
                                  .arg(height)
                                  .arg(Bitmap::kMaxPixels / 1'000'000));
@@ -72,7 +71,7 @@ namespace {
 
 [[noreturn]] void OutOfMemory(int width, int height)
 {
-    throw vcl::Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.")
+    throw vcl::Exception(QStringLiteral("内存不足,无法容纳%1 x %2 像素的图片.")
                              .arg(width)
                              .arg(height));
 }
@@ -227,8 +226,7 @@ uint8_t *Bitmap::ScanLine(int y)
 const uint8_t *Bitmap::ScanLine(int y) const
 {
     if (y < 0 || y >= height_ || width_ == 0)
-        throw vcl::Exception(QStringLiteral("Scan line index %1 out of range (picture of %2 x %3 "
-                                            "pixels).")
+        throw vcl::Exception(QStringLiteral("扫描行%1超出范围(图片为%2 x %3 像素).")
                                  .arg(y)
                                  .arg(width_)
                                  .arg(height_));
@@ -257,8 +255,7 @@ Bitmap Bitmap::FromQImage(const QImage &image)
                            ? image
                            : image.convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull())
-        throw vcl::Exception(QStringLiteral("Not enough memory to convert a picture of %1 x %2 "
-                                            "pixels.")
+        throw vcl::Exception(QStringLiteral("内存不足,无法转换%1 x %2 像素的图片.")
                                  .arg(image.width())
                                  .arg(image.height()));
     result.Reallocate(bgr.width(), bgr.height(), PixelFormat::Bit24, false);

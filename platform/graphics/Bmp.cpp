@@ -311,18 +311,18 @@ Bitmap LoadBmpFile(const QString &path)
 QByteArray EncodeBmp(const Bitmap &bitmap)
 {
     if (bitmap.Empty())
-        throw vcl::Exception(QStringLiteral("Cannot save an empty picture as a bitmap file."));
+        throw vcl::Exception(QStringLiteral("空图片不能保存为位图文件."));
     const uint64_t rowBytes = (uint64_t(bitmap.Width()) * 3 + 3) & ~uint64_t(3);
     const uint64_t imageBytes = rowBytes * uint64_t(bitmap.Height());
     const uint64_t fileBytes = 54 + imageBytes;
     if (fileBytes > 0xFFFFFFFFu)
-        throw vcl::Exception(QStringLiteral("The picture is too large for a bitmap file."));
+        throw vcl::Exception(QStringLiteral("图片太大,无法保存为位图文件."));
 
     QByteArray data;
     try {
         data = QByteArray(qsizetype(fileBytes), '\0');
     } catch (const std::bad_alloc &) {
-        throw vcl::Exception(QStringLiteral("Not enough memory to write a bitmap file."));
+        throw vcl::Exception(QStringLiteral("内存不足,无法写入位图文件."));
     }
     auto *d = reinterpret_cast<uint8_t *>(data.data());
     auto put16 = [d](size_t at, uint32_t v) {
@@ -367,7 +367,7 @@ void SaveBmpFile(const Bitmap &bitmap, const QString &path)
     const QByteArray data = EncodeBmp(bitmap);
     QSaveFile file(path);
     auto fail = [&] {
-        throw vcl::Exception(QStringLiteral("Cannot write the picture \"%1\": %2")
+        throw vcl::Exception(QStringLiteral("无法写入图片\"%1\":%2")
                                  .arg(path, file.errorString()));
     };
     if (!file.open(QIODevice::WriteOnly))
@@ -385,7 +385,7 @@ Bitmap LoadPictureFile(const QString &path)
         return DecodeJpeg(data, path);
     if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M')
         return DecodeBmp(data, path);
-    throw vcl::Exception(PictureError(path, QStringLiteral("not a JPEG or bitmap picture")));
+    throw vcl::Exception(PictureError(path, QStringLiteral("不是JPEG或位图图片")));
 }
 
 } // namespace graphics

@@ -214,7 +214,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
     const int64_t pixels = int64_t(cinfo.image_width) * cinfo.image_height;
     if (pixels > kMaxDecodePixels)
         throw vcl::Exception(PictureError(
-            path, QStringLiteral("the picture is too large (%1 x %2 pixels, at most %3 million)")
+            path, QStringLiteral("图片太大(%1 x %2 像素,最多%3百万像素)")
                       .arg(cinfo.image_width)
                       .arg(cinfo.image_height)
                       .arg(kMaxDecodePixels / 1'000'000)));
@@ -233,7 +233,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
         break;
     default:
         throw vcl::Exception(PictureError(
-            path, QStringLiteral("unsupported JPEG colour space (%1 components)").arg(cinfo.num_components)));
+            path, QStringLiteral("不支持的JPEG色彩空间(%1个分量)").arg(cinfo.num_components)));
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = ScaleDenominator(cinfo.image_width, cinfo.image_height, atLeast);
@@ -247,7 +247,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
                           || (cinfo.out_color_space == JCS_RGB && components == 3)
                           || (cinfo.out_color_space == JCS_CMYK && components == 4);
     if (!expected || width <= 0 || height <= 0)
-        throw vcl::Exception(PictureError(path, QStringLiteral("unexpected JPEG output format")));
+        throw vcl::Exception(PictureError(path, QStringLiteral("意外的JPEG输出格式")));
 
     result.SetSize(width, height);
     if (components == 4)
@@ -259,7 +259,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
         uint8_t *row = result.ScanLine(y);
         JSAMPROW target = components == 4 ? cmykRow.data() : row;
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
-            throw vcl::Exception(PictureError(path, QStringLiteral("the picture data ended early")));
+            throw vcl::Exception(PictureError(path, QStringLiteral("图片数据提前结束")));
         if (components == 3) {
             for (int x = 0; x < width; ++x)
                 std::swap(row[3 * x], row[3 * x + 2]);
@@ -315,7 +315,7 @@ Bitmap LoadJpegFileScaled(const QString &path, QSize atLeast)
 QByteArray EncodeJpeg(const Bitmap &bitmap, int quality)
 {
     if (bitmap.Empty())
-        throw vcl::Exception(QStringLiteral("Cannot compress an empty picture."));
+        throw vcl::Exception(QStringLiteral("空图片无法压缩."));
     const volatile int clampedQuality = std::clamp(quality, 1, 100);
 
     jpeg_compress_struct cinfo;
@@ -330,7 +330,7 @@ QByteArray EncodeJpeg(const Bitmap &bitmap, int quality)
     CompressGuard guard{&cinfo, &dest};
 
     if (setjmp(err.jump))
-        throw vcl::Exception(QStringLiteral("Cannot compress the picture: %1")
+        throw vcl::Exception(QStringLiteral("无法压缩图片:%1")
                                  .arg(QString::fromLocal8Bit(err.message)));
 
     jpeg_create_compress(&cinfo);
@@ -365,7 +365,7 @@ QByteArray EncodeJpeg(const Bitmap &bitmap, int quality)
     try {
         result = QByteArray(reinterpret_cast<const char *>(dest.buffer), qsizetype(dest.size));
     } catch (const std::bad_alloc &) {
-        throw vcl::Exception(QStringLiteral("Cannot compress the picture: not enough memory."));
+        throw vcl::Exception(QStringLiteral("无法压缩图片:内存不足."));
     }
     return result;
 }
@@ -378,7 +378,7 @@ void PatchJfifDensity(QByteArray &jpeg, int dpi)
     const bool ok = jpeg.size() >= 20 && std::memcmp(bytes, kHeader, 4) == 0
                     && ((bytes[4] << 8) | bytes[5]) >= 16 && std::memcmp(bytes + 6, kJfif, 5) == 0;
     if (!ok)
-        throw vcl::Exception(QStringLiteral("The JPEG data have no JFIF header: the density cannot be set."));
+        throw vcl::Exception(QStringLiteral("JPEG数据没有JFIF文件头,无法设置分辨率."));
     if (dpi <= 0)
         dpi = 381;
     const unsigned density = unsigned(dpi) & 0xFFFFu;

@@ -10,8 +10,8 @@ namespace graphics {
 QString PictureError(const QString &path, const QString &reason)
 {
     if (path.isEmpty())
-        return QStringLiteral("Cannot read the picture data: %1").arg(reason);
-    return QStringLiteral("Cannot read the picture \"%1\": %2")
+        return QStringLiteral("无法读取图片数据:%1").arg(reason);
+    return QStringLiteral("无法读取图片\"%1\":%2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -22,12 +22,12 @@ QByteArray ReadPictureFile(const QString &path)
         throw vcl::Exception(PictureError(path, file.errorString()));
     const qint64 size = file.size();
     if (size > kMaxPictureFileBytes)
-        throw vcl::Exception(PictureError(path, QStringLiteral("the file is too large (%1 bytes)").arg(size)));
+        throw vcl::Exception(PictureError(path, QStringLiteral("文件太大(%1字节)").arg(size)));
     QByteArray data;
     try {
         data.resize(qsizetype(size));
     } catch (const std::bad_alloc &) {
-        throw vcl::Exception(PictureError(path, QStringLiteral("not enough memory")));
+        throw vcl::Exception(PictureError(path, QStringLiteral("内存不足")));
     }
     qint64 got = 0;
     while (got < size) {

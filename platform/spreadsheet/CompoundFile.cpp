@@ -16,7 +16,7 @@ constexpr std::uint32_t kMiniSectorSize = 64;
 [[noreturn]] void Damaged()
 {
     throw WorkbookError(ReadErrorKind::ReadError,
-                        QStringLiteral("The file is damaged or truncated"));
+                        QStringLiteral("文件已损坏或不完整"));
 }
 
 } // namespace

@@ -52,18 +52,18 @@ constexpr int kMaxRecordSize = 8224;
 
 [[noreturn]] void Damaged()
 {
-    Fail(ReadErrorKind::ReadError, QStringLiteral("The file is damaged or truncated"));
+    Fail(ReadErrorKind::ReadError, QStringLiteral("文件已损坏或不完整"));
 }
 
 [[noreturn]] void OutOfLimits()
 {
     Fail(ReadErrorKind::ReadError,
-         QStringLiteral("The file is damaged: a cell lies beyond the sheet's limits"));
+         QStringLiteral("文件已损坏:有单元格超出工作表的范围"));
 }
 
 [[noreturn]] void TooLarge()
 {
-    Fail(ReadErrorKind::TooLarge, QStringLiteral("The workbook is too large to be read"));
+    Fail(ReadErrorKind::TooLarge, QStringLiteral("工作簿太大,无法读取"));
 }
 
 const char *ErrorLiteral(unsigned code)
@@ -120,7 +120,7 @@ std::vector<SheetScan> ScanWorkbookStream(const QByteArray &stream, const ReadLi
     const std::uint16_t version = U16(d + 4);
     if (version != 0x0600 && version != 0x0500)
         Fail(ReadErrorKind::NotAWorkbook,
-             QStringLiteral("The workbook's format is too old to be read"));
+             QStringLiteral("工作簿格式太旧,无法读取"));
     const bool biff8 = version == 0x0600;
 
     std::vector<SheetScan> sheets;
@@ -374,14 +374,14 @@ QString FreeXlMessage(int code)
 {
     switch (code) {
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("Not enough memory to read the workbook");
+        return QStringLiteral("内存不足,无法读取工作簿");
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
         return QStringLiteral("The file is not an Excel workbook");
     case FREEXL_INVALID_CHARACTER:
     case FREEXL_UNSUPPORTED_CHARSET:
-        return QStringLiteral("The workbook holds text that cannot be decoded");
+        return QStringLiteral("工作簿中有无法解码的文字");
     default:
-        return QStringLiteral("The file is damaged or truncated (code %1)").arg(code);
+        return QStringLiteral("文件已损坏或不完整(代码%1)").arg(code);
     }
 }
 
@@ -421,7 +421,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Fail(ReadErrorKind::NotAWorkbook,
-             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+             QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
     }
     if (file.size() > limits.maxFileBytes)
         TooLarge();
@@ -429,7 +429,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits)
     file.close();
     if (!CompoundFile::HasSignature(data)) {
         Fail(ReadErrorKind::NotAWorkbook,
-             QStringLiteral("The file is not an Excel workbook (not a compound document)"));
+             QStringLiteral("文件不是Excel工作簿(不是复合文档)"));
     }
 
     std::vector<SheetScan> scans;

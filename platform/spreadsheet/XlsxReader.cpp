@@ -33,8 +33,8 @@ namespace {
 [[noreturn]] void Damaged(const QString &part = QString())
 {
     Fail(ReadErrorKind::ReadError,
-         part.isEmpty() ? QStringLiteral("The file is damaged or truncated")
-                        : QStringLiteral("The file is damaged or truncated (%1)").arg(part));
+         part.isEmpty() ? QStringLiteral("文件已损坏或不完整")
+                        : QStringLiteral("文件已损坏或不完整(%1)").arg(part));
 }
 
 [[noreturn]] void NotAWorkbook()
@@ -44,13 +44,13 @@ namespace {
 
 [[noreturn]] void TooLarge()
 {
-    Fail(ReadErrorKind::TooLarge, QStringLiteral("The workbook is too large to be read"));
+    Fail(ReadErrorKind::TooLarge, QStringLiteral("工作簿太大,无法读取"));
 }
 
 [[noreturn]] void OutOfLimits()
 {
     Fail(ReadErrorKind::ReadError,
-         QStringLiteral("The file is damaged: a cell lies beyond the sheet's limits"));
+         QStringLiteral("文件已损坏:有单元格超出工作表的范围"));
 }
 
 // Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
@@ -159,7 +159,7 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             Fail(ReadErrorKind::NotAWorkbook,
-                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+                 QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
         }
         if (file.size() > limits.maxFileBytes)
             TooLarge();
@@ -181,7 +181,7 @@ public:
         zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!zip_) {
             if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN)
-                Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("Cannot open file \"%1\"").arg(path));
+                Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("无法打开文件\"%1\"").arg(path));
             if (error == ZIP_ER_NOZIP && !head.startsWith("PK"))
                 NotAWorkbook();
             Damaged();
@@ -294,12 +294,12 @@ private:
         }
         static void OnDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int)
         {
-            Guard(self, [](Parser *) { Damaged(QStringLiteral("document type declaration")); });
+            Guard(self, [](Parser *) { Damaged(QStringLiteral("文档类型声明")); });
         }
         static void OnEntity(void *self, const XML_Char *, int, const XML_Char *, int,
                              const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
         {
-            Guard(self, [](Parser *) { Damaged(QStringLiteral("entity declaration")); });
+            Guard(self, [](Parser *) { Damaged(QStringLiteral("实体声明")); });
         }
 
         XmlHandler &handler_;
@@ -527,7 +527,7 @@ public:
             long long n = 0;
             if (r) {
                 if (!ParseInt(r, &n) || n < 1)
-                    Damaged(QStringLiteral("row number"));
+                    Damaged(QStringLiteral("行号"));
                 if (n > kXlsxMaxRows)
                     OutOfLimits();
                 row_ = static_cast<int>(n - 1);
@@ -638,7 +638,7 @@ private:
             if (!value_.empty()) {
                 if (!ParseInt(value_, &index) || index < 0
                     || index >= static_cast<long long>(strings_.size()))
-                    Damaged(QStringLiteral("shared string index"));
+                    Damaged(QStringLiteral("共享字符串索引"));
                 cell.kind = CellKind::Text;
                 cell.text = strings_[static_cast<std::size_t>(index)];
             }
@@ -865,14 +865,14 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
         NotAWorkbook();
     RelsHandler rels(FolderOf(workbookPart));
     if (!package.Parse(RelsPathOf(workbookPart), rels))
-        Damaged(QStringLiteral("workbook relationships"));
+        Damaged(QStringLiteral("工作簿关系"));
     if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
         TooLarge();
 
     SharedStringsHandler strings(limits.maxCells);
     const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
     if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
-        Damaged(QStringLiteral("shared strings"));
+        Damaged(QStringLiteral("共享字符串"));
 
     StylesHandler styles;
     const QString stylesPart = rels.TargetOfType(QLatin1String("/styles"));
@@ -885,13 +885,13 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
     for (const WorkbookHandler::SheetRef &ref : book.sheets) {
         auto it = rels.rels.constFind(ref.relId);
         if (it == rels.rels.constEnd())
-            Damaged(QStringLiteral("sheet %1").arg(ref.name));
+            Damaged(QStringLiteral("工作表%1").arg(ref.name));
         if (!it->type.endsWith(QLatin1String("/worksheet")))
             continue; // chart, dialog and macro sheets are no worksheets
         Sheet &sheet = workbook.AddSheet(ref.name);
         SheetHandler handler(sheet, strings.strings, dateClasses, book.date1904, cells, limits);
         if (!package.Parse(it->target, handler))
-            Damaged(QStringLiteral("sheet %1").arg(ref.name));
+            Damaged(QStringLiteral("工作表%1").arg(ref.name));
         handler.Finish();
     }
     return workbook;

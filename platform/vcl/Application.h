@@ -51,6 +51,10 @@ private:
 
 extern TApplication *Application;
 
+// Loads Qt's own Chinese texts (buttons, file, folder and print dialogs) for the running
+// application; false when the translation files are missing.
+bool InstallQtTranslations();
+
 // Folder of the program's executable, without a trailing separator.
 QString ProgramFolder();
 // Tests point the program folder at a temporary one; "" restores the executable's.

@@ -14,6 +14,54 @@
 
 namespace vcl {
 
+namespace {
+
+// The program's windows, the most recently shown or activated last.
+std::vector<QPointer<QWidget>> &RaisedWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void NoteRaised(QWidget *w)
+{
+    auto &v = RaisedWindows();
+    v.erase(std::remove_if(v.begin(), v.end(), [w](const QPointer<QWidget> &p) { return !p || p == w; }), v.end());
+    v.push_back(w);
+}
+
+bool Showing(const QWidget *w)
+{
+    return w && w->isVisible() && !w->isMinimized();
+}
+
+} // namespace
+
+QWidget *DialogOwner()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (Showing(modal))
+        return modal;
+    const auto &v = RaisedWindows();
+    // A box under a window that stays on top could not be answered: such a window owns it.
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+        if (Showing(*it) && ((*it)->windowFlags() & Qt::WindowStaysOnTopHint))
+            return *it;
+    QWidget *active = QApplication::activeWindow();
+    if (Showing(active))
+        return active;
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+        if (Showing(*it))
+            return *it;
+    QWidget *main = Application->MainForm ? Application->MainForm->Widget() : nullptr;
+    return Showing(main) ? main : nullptr;
+}
+
+int MinimumFontPixels()
+{
+    return static_cast<int>(std::nearbyint(9.0 * ScreenDpi() / 72.0));
+}
+
 void Invoke(const std::function<void()> &handler)
 {
     if (!handler)
@@ -23,7 +71,7 @@ void Invoke(const std::function<void()> &handler)
     } catch (const std::exception &e) {
         Application->ShowException(e);
     } catch (...) {
-        Application->ShowException(Exception(QStringLiteral("Unknown exception")));
+        Application->ShowException(Exception(QStringLiteral("未知错误")));
     }
 }
 
@@ -248,7 +296,7 @@ void TControl::ApplyFont()
         return;
     QFont f = widget_->font();
     f.setFamily(font_.Name);
-    f.setPixelSize(std::max(1, font_.Height()));
+    f.setPixelSize(DrawnFontPixels());
     f.setBold(font_.Bold);
     widget_->setFont(f);
     QPalette p = widget_->palette();
@@ -256,6 +304,25 @@ void TControl::ApplyFont()
     p.setColor(QPalette::Text, font_.Color);
     p.setColor(QPalette::ButtonText, font_.Color);
     widget_->setPalette(p);
+}
+
+int TControl::DrawnFontPixels() const
+{
+    const int height = fontLimit_ > 0 ? std::min(font_.Height(), fontLimit_) : font_.Height();
+    return std::max(height, MinimumFontPixels());
+}
+
+void TControl::LimitDrawnFont(int pixels)
+{
+    fontLimit_ = std::max(0, pixels);
+    ApplyFont();
+}
+
+void ShrinkFontToFit(TControl *control)
+{
+    for (int pixels = control->DrawnFontPixels();
+         control->CaptionShortfall() != QSize(0, 0) && pixels > MinimumFontPixels();)
+        control->LimitDrawnFont(--pixels);
 }
 
 void TControl::Invalidate()
@@ -351,14 +418,17 @@ bool TControl::FilterEvent(QObject *watched, QEvent *event)
         if (!OnKeyPress)
             break;
         auto *ke = static_cast<QKeyEvent *>(event);
-        QString text = ke->text();
+        // The handler sees typed characters only: combinations with Alt, Ctrl or Meta belong to
+        // the mnemonics and shortcuts, Tab and Shift+Tab move the focus, Escape closes.
+        if (ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            break;
         QChar key;
-        if (!text.isEmpty())
-            key = text.at(0);
-        else if (ke->key() == Qt::Key_Backspace)
+        if (ke->key() == Qt::Key_Backspace)
             key = QChar(8);
         else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
             key = QChar(13);
+        else if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
+            key = ke->text().at(0);
         else
             break;
         QChar k = key;
@@ -508,6 +578,12 @@ protected:
         if (form_ && !form_->settingGeometry_)
             form_->bounds_.moveTopLeft(frameGeometry().topLeft());
     }
+    void changeEvent(QEvent *e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            NoteRaised(this);
+    }
 
 private:
     TForm *form_;
@@ -622,16 +698,36 @@ void TForm::SetVisible(bool visible)
             widget_->show();
             widget_->raise();
             widget_->activateWindow();
+            NoteRaised(widget_);
+            if (!shownOnce_) {
+                shownOnce_ = true;
+                FirstShowLayout();
+            }
             if (OnShow)
                 Invoke([&] { OnShow(this); });
         } else {
             widget_->raise();
             widget_->activateWindow();
+            NoteRaised(widget_);
         }
     } else {
         visible_ = false;
         widget_->hide();
     }
+}
+
+void TForm::FirstShowLayout()
+{
+    // A window gets its size when it first appears: what the design and the program left
+    // unaligned falls into place, and the resize handler runs as for any later size change.
+    ForEachControl(this, [](TControl *c) {
+        if (c->IsWindowed())
+            static_cast<TWinControl *>(c)->Realign();
+    });
+    lastSize_ = widget_->size();
+    lastHostSize_ = ChildHost() == widget_ ? widget_->size() : AlignRect().size();
+    if (OnResize)
+        Invoke([&] { OnResize(this); });
 }
 
 void TForm::HandleCloseRequest()
@@ -690,6 +786,44 @@ void TForm::ScaleFromDesign(int designDpi)
                 static_cast<TWinControl *>(c)->Realign();
         });
     Realign();
+}
+
+QStringList ClippedCaptions(TControl *root)
+{
+    QStringList out;
+    ForEachControl(root, [&](TControl *c) {
+        for (TControl *p = c; p && p != root; p = p->Parent())
+            if (!p->Visible())
+                return;
+        const QSize lack = c->CaptionShortfall();
+        if (lack.width() > 0 || lack.height() > 0)
+            out << QStringLiteral("%1 \"%2\" lacks %3 x %4").arg(c->Name, c->Caption()).arg(lack.width()).arg(lack.height());
+    });
+    return out;
+}
+
+QStringList CutOffControls(TControl *root)
+{
+    QStringList out;
+    ForEachControl(root, [&](TControl *c) {
+        if (c == root || !c->Parent())
+            return;
+        for (TControl *p = c; p && p != root; p = p->Parent())
+            if (!p->Visible())
+                return;
+        QWidget *w = c->Widget();
+        QWidget *host = w->parentWidget();
+        // The content of a scroll box scrolls: its area is as large as the content.
+        if (!host || host != c->Parent()->Widget())
+            return;
+        const QRect area = host->rect();
+        const QRect g = w->geometry();
+        const int across = std::max(0, area.left() - g.left()) + std::max(0, g.right() - area.right());
+        const int down = std::max(0, area.top() - g.top()) + std::max(0, g.bottom() - area.bottom());
+        if (across > 0 || down > 0)
+            out << QStringLiteral("%1 lacks %2 x %3").arg(c->Name).arg(across).arg(down);
+    });
+    return out;
 }
 
 } // namespace vcl

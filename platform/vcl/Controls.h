@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -127,6 +128,13 @@ public:
     virtual bool HasFont() const { return true; }
 
     virtual bool IsWindowed() const { return false; }
+    // Pixel height the font is drawn with: the font's own (or the limit), never less than
+    // MinimumFontPixels().
+    int DrawnFontPixels() const;
+    // Draws the font no higher than the given pixels (0: no limit); the font itself stays.
+    void LimitDrawnFont(int pixels);
+    // Room the control lacks to show its whole caption as drawn; empty when it shows whole.
+    virtual QSize CaptionShortfall() const { return QSize(0, 0); }
     // Scales what the control keeps in design pixels besides its bounds (column widths...).
     virtual void ScaleDesign(double factor) { (void)factor; }
     void Invalidate();
@@ -172,6 +180,7 @@ protected:
     TFont font_;
     QObject *filter_ = nullptr;
     bool settingGeometry_ = false;
+    int fontLimit_ = 0;
 };
 
 // A control that can hold other controls.
@@ -252,6 +261,8 @@ public:
     bool Scaled = true;
 
     TNotifyEvent OnCreate;
+    // Runs each time the window becomes visible; the first time after its layout has been
+    // brought up to the window's size (as a resize would), so it finds every control in place.
     TNotifyEvent OnShow;
     TNotifyEvent OnDestroy;
     TCloseEvent OnClose;
@@ -259,6 +270,9 @@ public:
 protected:
     friend class FormWidget;
     void HandleCloseRequest();
+    // The first show: every container realigned and OnResize run, as for a resize.
+    void FirstShowLayout();
+    bool shownOnce_ = false;
     void FrameMargins(int &dx, int &dy) const;
 
     TBorderStyle borderStyle_ = bsSizeable;
@@ -278,5 +292,25 @@ T *MakeControl(TComponent *owner, TWinControl *parent, const char *name, int lef
 
 // Visits a control and every control inside it, parent before children, in order.
 void ForEachControl(TControl *root, const std::function<void(TControl *)> &fn);
+
+// The smallest font drawn on screen: 9 points at the screen's resolution, in pixels.
+int MinimumFontPixels();
+
+// The visible controls inside root (root included) whose caption is cut off as drawn, each as
+// "Name \"caption\" lacks W x H".
+QStringList ClippedCaptions(TControl *root);
+
+// Where a caption does not show whole, draws the control's font smaller step by step, never below
+// MinimumFontPixels(), until it does.
+void ShrinkFontToFit(TControl *control);
+
+// The visible controls inside root that reach beyond their parent, which cuts them off, each as
+// "Name lacks W x H" (controls inside a scroll box scroll into view and do not count).
+QStringList CutOffControls(TControl *root);
+
+// The window a box or dialog opened now belongs above: a modal box already open, else the most
+// recently shown or activated window that stays on top, else the active window, else the most
+// recently shown or activated window, else the main window. nullptr when none is visible.
+QWidget *DialogOwner();
 
 } // namespace vcl

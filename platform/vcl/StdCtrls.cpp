@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +19,12 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
-#include <QStyleOptionFrame>
+#include <QStyleOption>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <climits>
+#include <cmath>
 
 namespace vcl {
 
@@ -150,6 +154,44 @@ private:
     bool hasLines_ = false;
 };
 
+// Room a text lacks drawn in a font into the rectangle room with the given alignment flags (as
+// the controls draw their captions): how far its glyphs reach beyond the rectangle, across and
+// down. The text is drawn unclipped and its ink measured.
+QSize InkShortfall(const QFont &font, const QString &text, const QRect &room, int flags)
+{
+    if (text.trimmed().isEmpty() || room.width() <= 0 || room.height() <= 0)
+        return text.trimmed().isEmpty() ? QSize(0, 0) : QSize(std::max(0, -room.width()) + 1, 0);
+    const QFontMetrics fm(font);
+    const QRect block = fm.boundingRect(QRect(0, 0, (flags & Qt::TextWordWrap) ? room.width() : 1 << 20, 1 << 20),
+                                        flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask, text);
+    const int pad = 4 + std::max(block.width(), block.height());
+    QImage image(room.width() + 2 * pad, room.height() + 2 * pad, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(QPoint(pad, pad), room.size()), flags | Qt::TextDontClip, text);
+    }
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return QSize(0, 0);
+    const QRect box(QPoint(pad, pad), room.size());
+    return QSize(std::max(0, box.left() - left) + std::max(0, right - box.right()),
+                 std::max(0, box.top() - top) + std::max(0, bottom - box.bottom()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +220,11 @@ void TPanel::SetCaption(const QString &caption)
 {
     caption_ = caption;
     Invalidate();
+}
+
+QSize TPanel::CaptionShortfall() const
+{
+    return InkShortfall(widget_->font(), caption_, widget_->rect(), Qt::AlignCenter);
 }
 
 void TPanel::SetBevelOuter(TBevelCut b)
@@ -221,6 +268,20 @@ void TGroupBox::SetCaption(const QString &caption)
     static_cast<QGroupBox *>(widget_)->setTitle(caption);
 }
 
+QSize TGroupBox::CaptionShortfall() const
+{
+    auto *box = static_cast<QGroupBox *>(widget_);
+    if (box->title().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    const QRect room(label.left(), label.top(), box->width() - label.left(), std::max(label.height(), 1 << 10));
+    return QSize(InkShortfall(box->font(), box->title(), room, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic).width(), 0);
+}
+
 QRect TGroupBox::AlignRect() const
 {
     return widget_->contentsRect();
@@ -241,6 +302,13 @@ void TLabel::SetCaption(const QString &caption)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     static_cast<QLabel *>(widget_)->setText(shown);
+}
+
+QSize TLabel::CaptionShortfall() const
+{
+    auto *l = static_cast<QLabel *>(widget_);
+    const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    return InkShortfall(l->font(), l->text(), l->contentsRect(), flags);
 }
 
 void TLabel::SetAlignment(TAlignment a)
@@ -304,6 +372,8 @@ void TEdit::SetMaxLength(int n)
 // ---------------------------------------------------------------------------------------------
 TButton::TButton(TComponent *owner) : TWinControl(owner, new QPushButton)
 {
+    // Return or Enter presses the button that has the focus, as Space does.
+    static_cast<QPushButton *>(widget_)->setAutoDefault(true);
     QObject::connect(static_cast<QPushButton *>(widget_), &QPushButton::clicked, [this] {
         if (OnClick)
             Invoke([&] { OnClick(this); });
@@ -314,6 +384,16 @@ void TButton::SetCaption(const QString &caption)
 {
     caption_ = caption;
     static_cast<QPushButton *>(widget_)->setText(caption);
+}
+
+QSize TButton::CaptionShortfall() const
+{
+    auto *b = static_cast<QPushButton *>(widget_);
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    return InkShortfall(b->font(), b->text(), room, Qt::AlignCenter | Qt::TextShowMnemonic);
 }
 
 void TButton::Click()
@@ -335,6 +415,16 @@ void TCheckBox::SetCaption(const QString &caption)
 {
     caption_ = caption;
     static_cast<QCheckBox *>(widget_)->setText(caption);
+}
+
+QSize TCheckBox::CaptionShortfall() const
+{
+    auto *c = static_cast<QCheckBox *>(widget_);
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    opt.text = c->text();
+    const QRect room = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
+    return InkShortfall(c->font(), c->text(), room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic);
 }
 
 bool TCheckBox::Checked() const
@@ -471,11 +561,30 @@ void TListBox::SetItemIndex(int index)
 TMemo::TMemo(TComponent *owner) : TWinControl(owner, new QPlainTextEdit)
 {
     lines_ = std::make_unique<MemoStrings>(static_cast<QPlainTextEdit *>(widget_));
+    auto *m = static_cast<QPlainTextEdit *>(widget_);
+    // A memo's text starts close to its edge; Tab and Shift+Tab move the focus on.
+    m->document()->setDocumentMargin(2);
+    m->setTabChangesFocus(true);
 }
 
 std::vector<QWidget *> TMemo::InputWidgets() const
 {
     return {widget_, static_cast<QPlainTextEdit *>(widget_)->viewport()};
+}
+
+QSize TMemo::CaptionShortfall() const
+{
+    auto *m = static_cast<QPlainTextEdit *>(widget_);
+    QWidget *view = m->viewport();
+    QWidget *window = widget_->window();
+    // The part of the text area the window shows (the memo may be wider than its window).
+    const QRect shown = QRect(view->mapTo(window, QPoint(0, 0)), view->size()) & window->rect();
+    const QFontMetrics fm(m->font());
+    int widest = 0;
+    for (const QString &line : m->toPlainText().split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int margin = 2 * static_cast<int>(std::ceil(m->document()->documentMargin()));
+    return QSize(std::max(0, widest + margin - shown.width()), 0);
 }
 
 void TMemo::SetScrollBars(TScrollStyle s)

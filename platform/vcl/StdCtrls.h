@@ -40,6 +40,7 @@ class TPanel : public TWinControl {
 public:
     explicit TPanel(TComponent *owner);
     void SetCaption(const QString &caption) override;
+    QSize CaptionShortfall() const override;
     void SetBevelOuter(TBevelCut b);
     TBevelCut BevelOuter() const { return bevelOuter_; }
 
@@ -58,6 +59,7 @@ class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent *owner);
     void SetCaption(const QString &caption) override;
+    QSize CaptionShortfall() const override;
     QRect AlignRect() const override;
 };
 
@@ -65,6 +67,7 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent *owner);
     void SetCaption(const QString &caption) override;
+    QSize CaptionShortfall() const override;
     void SetAlignment(TAlignment a);
     void SetLayout(TTextLayout l);
     void SetWordWrap(bool w);
@@ -87,6 +90,7 @@ class TButton : public TWinControl {
 public:
     explicit TButton(TComponent *owner);
     void SetCaption(const QString &caption) override;
+    QSize CaptionShortfall() const override;
     void Click() override;
 };
 using TBitBtn = TButton;
@@ -95,6 +99,7 @@ class TCheckBox : public TWinControl {
 public:
     explicit TCheckBox(TComponent *owner);
     void SetCaption(const QString &caption) override;
+    QSize CaptionShortfall() const override;
     bool Checked() const;
     // A change of state fires OnClick, whoever makes it.
     void SetChecked(bool checked);
@@ -149,6 +154,8 @@ class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent *owner);
     TStrings &Lines() { return *lines_; }
+    // How much the widest line lacks to show whole in the part of the memo its window shows.
+    QSize CaptionShortfall() const override;
     void SetScrollBars(TScrollStyle s);
     void SetReadOnly(bool r);
     void SetWordWrap(bool w);

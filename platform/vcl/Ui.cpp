@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace vcl {
 
@@ -20,20 +21,22 @@ QString Displayed(QString text)
     return text;
 }
 
-QWidget *BoxParent()
+// Opens a box or dialog above the window it belongs to and gives it the keyboard, also when a
+// window manager has not yet finished raising the windows shown just before it.
+int Run(QDialog &dialog)
 {
-    QWidget *w = QApplication::activeWindow();
-    if (!w && Application->MainForm)
-        w = Application->MainForm->Widget();
-    return w;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    return dialog.exec();
 }
 
 int RunBox(QMessageBox &box)
 {
     // Boxes stay above the windows that stay on top.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
-    return 0;
+    return Run(box);
 }
 
 QString QtFilter(const QString &filter, QString *selected, int index)
@@ -49,7 +52,7 @@ class QtUserInterface : public UserInterface {
 public:
     void ShowMessage(const QString &text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, Application->Title, Displayed(text), QMessageBox::Ok, BoxParent());
+        QMessageBox box(QMessageBox::NoIcon, Application->Title, Displayed(text), QMessageBox::Ok, DialogOwner());
         RunBox(box);
     }
 
@@ -70,9 +73,8 @@ public:
         case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
         default: break;
         }
-        QMessageBox box(icon, caption, Displayed(text), buttons, BoxParent());
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        switch (box.exec()) {
+        QMessageBox box(icon, caption, Displayed(text), buttons, DialogOwner());
+        switch (RunBox(box)) {
         case QMessageBox::Yes: return mrYes;
         case QMessageBox::No: return mrNo;
         case QMessageBox::Cancel: return mrCancel;
@@ -82,41 +84,40 @@ public:
 
     int MessageDlg(const QString &text, const QList<int> &buttons) override
     {
-        QMessageBox box(QMessageBox::Question, Application->Title, Displayed(text), QMessageBox::NoButton, BoxParent());
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        QMessageBox box(QMessageBox::Question, Application->Title, Displayed(text), QMessageBox::NoButton, DialogOwner());
         QMap<QAbstractButton *, int> map;
         for (int b : buttons) {
             QString label;
             QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
             switch (b) {
-            case mrYes: label = QStringLiteral("&Yes"); role = QMessageBox::YesRole; break;
-            case mrNo: label = QStringLiteral("&No"); role = QMessageBox::NoRole; break;
-            case mrAll: label = QStringLiteral("&All"); break;
-            case mrNoToAll: label = QStringLiteral("N&o to All"); role = QMessageBox::NoRole; break;
-            case mrYesToAll: label = QStringLiteral("Yes to &All"); role = QMessageBox::YesRole; break;
-            case mrCancel: label = QStringLiteral("Cancel"); role = QMessageBox::RejectRole; break;
-            default: label = QStringLiteral("OK"); break;
+            case mrYes: label = QStringLiteral("是(&Y)"); role = QMessageBox::YesRole; break;
+            case mrNo: label = QStringLiteral("否(&N)"); role = QMessageBox::NoRole; break;
+            case mrAll: label = QStringLiteral("全部(&A)"); break;
+            case mrNoToAll: label = QStringLiteral("全部否(&O)"); role = QMessageBox::NoRole; break;
+            case mrYesToAll: label = QStringLiteral("全部是(&A)"); role = QMessageBox::YesRole; break;
+            case mrCancel: label = QStringLiteral("取消"); role = QMessageBox::RejectRole; break;
+            default: label = QStringLiteral("确定"); break;
             }
             map.insert(box.addButton(label, role), b);
         }
-        box.exec();
+        RunBox(box);
         return map.value(box.clickedButton(), mrCancel);
     }
 
     void ErrorBox(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Critical, Application->Title, Displayed(text), QMessageBox::Ok, BoxParent());
+        QMessageBox box(QMessageBox::Critical, Application->Title, Displayed(text), QMessageBox::Ok, DialogOwner());
         RunBox(box);
     }
 
     QString BrowseForFolder(const QString &title, const QString &initialFolder, bool topmost) override
     {
-        QFileDialog dlg(nullptr, title, initialFolder);
+        QFileDialog dlg(DialogOwner(), title, initialFolder);
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
         if (topmost)
             dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (Run(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
         const QString path = dlg.selectedFiles().first();
         QFileInfo fi(path);
@@ -127,15 +128,17 @@ public:
     {
         QString selected;
         const QString filter = QtFilter(r.filter, &selected, r.filterIndex);
-        QFileDialog dlg(BoxParent(), r.title, r.initialDir, filter);
+        QFileDialog dlg(DialogOwner(), r.title, r.initialDir, filter);
         if (!selected.isEmpty())
             dlg.selectNameFilter(selected);
+        // The filters show by their names, as the programs give them.
+        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
         dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(r.save ? QFileDialog::AnyFile
                                : (r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
         if (!r.fileName.isEmpty())
             dlg.selectFile(r.fileName);
-        if (dlg.exec() != QDialog::Accepted)
+        if (Run(dlg) != QDialog::Accepted)
             return {};
         return dlg.selectedFiles();
     }
@@ -146,18 +149,27 @@ UserInterface *g_ui = nullptr;
 
 } // namespace
 
+QString CaseFreePattern(const QString &pattern)
+{
+    // File names compare without case; a desktop's own file dialog may match patterns by case.
+    QString out;
+    for (const QChar c : pattern) {
+        if (c.toLower() != c.toUpper() && c.unicode() < 128)
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString QtFileFilter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            patterns << p;
-            // File names compare without case; Qt's dialogs match patterns by case here.
-            if (p.toUpper() != p && !patterns.contains(p.toUpper()))
-                patterns << p.toUpper();
-        }
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << CaseFreePattern(p);
         out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));

@@ -57,10 +57,12 @@ void SetUi(UserInterface *ui);
 // The replacement in force, or nullptr for the Qt one.
 UserInterface *CurrentUi();
 
-// A filter "name|*.a;*.b|name2|*.c" in Qt's form "name (*.a *.A *.b *.B);;name2 (*.c *.C)": each
-// pattern also in upper case, since file names compare without case and Qt's dialogs match
-// patterns by case.
+// A filter "name|*.a;*.b|name2|*.c" in Qt's form "name (*.[aA] *.[bB]);;name2 (*.[cC])": every
+// letter of a pattern matches either case, since file names compare without case and a desktop's
+// own file dialog may match patterns by case.
 QString QtFileFilter(const QString &filter);
+// A pattern whose letters match either case: "*.Jpg" gives "*.[jJ][pP][gG]".
+QString CaseFreePattern(const QString &pattern);
 
 // Convenience wrappers over Ui().
 void ShowMessage(const QString &text);

@@ -113,7 +113,7 @@ TEST_F(ImportTest, MinistryTemplateFillsTheRosterGrid)
         // The form stays open while the import runs; the progress window shows.
         EXPECT_TRUE(excelopen->IsShowing());
         EXPECT_TRUE(Form5->IsShowing());
-        EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("excel2003|*.xls"));
+        EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("excel2003|*.xls;*.xlsx"));
         Wait();
         EXPECT_EQ(Rows(Form1->StringGrid1), kMinistryRows);
         EXPECT_FALSE(excelopen->IsShowing());

@@ -161,6 +161,9 @@ TEST_F(NamingTest, ClicksBuildTheRuleInClickOrder)
     EXPECT_EQ(Slots(workname1), (std::vector<P>{kFree, kFree, kFree, kFree, {0, 5}, {3, 6}}));
     EXPECT_EQ(clickcount1, 6);
     EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("姓名_班级.JPG"));
+    // Both previews show in blue.
+    for (TLabel *preview : {Form12->Label5, Form12->Label8})
+        EXPECT_EQ(preview->Widget()->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_EQ(Ticks(grid), QStringLiteral("x..x.."));
 
     Click(grid, 0); // 姓名 again: removed

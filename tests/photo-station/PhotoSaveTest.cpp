@@ -1,15 +1,18 @@
 // The confirm window and the save of the photo file.
 #include "KameritFixture.h"
+#include "TestSupport.h"
 
 #include "graphics/Jpeg.h"
 #include "win32/FileNames.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 
 #include <random>
 
@@ -449,6 +452,34 @@ TEST_F(PhotoSaveTest, QualityBox)
     EXPECT_EQ(ui.Texts("error").size(), 1);
     EXPECT_TRUE(Entries().isEmpty());
     EXPECT_TRUE(Form2->IsShowing());
+}
+
+// The quality box's key handler sees typed characters only: Alt+S reaches the mnemonic of
+// "保存(&S)", Tab and Shift+Tab move the focus, Escape and Ctrl combinations are no typing.
+TEST_F(PhotoSaveTest, QualityBoxLeavesAltTabAndControlKeysToTheWindow)
+{
+    Crop(1, kName);
+    QWidget *edit = Form2->Edit1->Widget();
+    Form2->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2->Widget()));
+    Form2->Edit1->SetFocus();
+    ASSERT_TRUE(edit->hasFocus());
+
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Form2->Edit1->Text(), QStringLiteral("94"));
+    EXPECT_TRUE(Entries().isEmpty());
+
+    // The mnemonic presses the button as a click would, a moment later.
+    QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(testsupport::PumpUntil([] { return !Form2->IsShowing(); }));
+    EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Entries(), QStringList{kName});
 }
 
 TEST_F(PhotoSaveTest, PrepareConfirmSavesOnlyInABatchThatSkipsTheWindow)

@@ -5,10 +5,12 @@
 
 #include "win32/Gb18030.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -76,6 +78,24 @@ TEST_F(KameritTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
         EXPECT_FALSE(Form1->StringGrid1->Cell(c, 0).isEmpty());
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 0), QStringLiteral("姓别"));
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 20);
+}
+
+// The about window is answered from the keyboard: Tab leaves the text for "我同意", whatever
+// holds the focus, and Return presses it.
+TEST_F(KameritTest, AboutWindowIsAnsweredFromTheKeyboard)
+{
+    Start();
+    ASSERT_TRUE(Form3->IsShowing());
+    Form3->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form3->Widget()));
+    Form3->Memo1->SetFocus();
+    const QString text = Form3->Memo1->Lines().Text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(Form3->Button1->Focused());
+    EXPECT_EQ(Form3->Memo1->Lines().Text(), text);
+    QTest::keyClick(Form3->Button1->Widget(), Qt::Key_Return);
+    EXPECT_FALSE(Form3->IsShowing());
+    EXPECT_TRUE(Form1->IsShowing());
 }
 
 TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)

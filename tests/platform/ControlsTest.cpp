@@ -82,7 +82,7 @@ TEST(Controls, AnExceptionInAHandlerEndsInTheDefaultErrorBox)
     w.check->OnClick = [](TObject *) { throw 42; };
     w.check->SetChecked(false);
     EXPECT_EQ(ui.Texts(QStringLiteral("error")),
-              (QStringList{QStringLiteral("disk full."), QStringLiteral("Unknown exception.")}));
+              (QStringList{QStringLiteral("disk full."), QStringLiteral("未知错误.")}));
     EXPECT_FALSE(w.check->Checked());
 }
 

@@ -333,11 +333,11 @@ TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
     jpeg[sof + 7] = char(20000 >> 8);
     jpeg[sof + 8] = char(20000 & 0xFF);
     const QString message = testsupport::ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
-    EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("图片太大"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.jpg")));
     // Also when it would be decoded at an eighth.
     EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::DecodeJpegScaled(jpeg, QSize(10, 10)); })
-                    .contains(QStringLiteral("too large")));
+                    .contains(QStringLiteral("图片太大")));
 }
 
 // A picture for a smaller box is decoded at the smallest DCT scale whose result still covers the

@@ -141,7 +141,7 @@ TEST_F(RosterImportFormats, CancelledDialogKeepsTheRosterAndShowsRowOne)
     WritePhoto(photos + QStringLiteral("/110101200501011234.jpg"), Colour::Red);
     PhotoFolder = photos;
     Import(Fixture(QStringLiteral("roster.xls")));
-    EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("Excel files (*.xls)|*.xls"));
+    EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("Excel files (*.xls;*.xlsx)|*.xls;*.xlsx"));
     Main->Sg->SetCurrentRow(7);
     ASSERT_EQ(RowValues[kNameColumn], QStringLiteral("赵六"));
     ASSERT_TRUE(Main->Image1->Picture().isNull());

@@ -1,0 +1,138 @@
+// Readable, whole captions and the main window's layout at its first show, on the screens the
+// screen adaptation serves.
+#include "KameritFixture.h"
+
+#include "vcl/ComCtrls.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+
+using namespace vcl;
+
+namespace {
+
+class ScreenTest : public KameritTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override
+    {
+        screenWidth = GetParam().width();
+        screenHeight = GetParam().height();
+        KameritTest::SetUp();
+    }
+
+    static std::vector<TForm *> Windows()
+    {
+        return {Form1, Form2, Form3, Form4, Form5, Form7, Form9, Form10, Form11, excelopen, Form12, Form13};
+    }
+};
+
+// The controls their window cuts off, but for the two the design makes wider than their window
+// (the about text and the batch-rename note).
+QStringList CutOff(TForm *form)
+{
+    QStringList cut;
+    for (const QString &c : CutOffControls(form)) {
+        const QString control = c.section(QLatin1Char(' '), 0, 0);
+        if (!(form == Form3 && control == QLatin1String("Memo1")) && !(form == Form9 && control == QLatin1String("label3")))
+            cut << c;
+    }
+    return cut;
+}
+
+// The captions cut off on a window, each page of its page controls shown in turn.
+QStringList ClippedOnEveryPage(TForm *form)
+{
+    std::vector<TPageControl *> pageControls;
+    ForEachControl(form, [&](TControl *c) {
+        if (auto *pages = dynamic_cast<TPageControl *>(c))
+            pageControls.push_back(pages);
+    });
+    QStringList clipped = ClippedCaptions(form);
+    for (TPageControl *pages : pageControls) {
+        const int active = pages->ActivePageIndex();
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            pages->SetActivePageIndex(i);
+            for (const QString &c : ClippedCaptions(pages->Pages(i)))
+                if (!clipped.contains(c))
+                    clipped << c;
+        }
+        pages->SetActivePageIndex(active);
+    }
+    return clipped;
+}
+
+std::string SizeName(const ::testing::TestParamInfo<QSize> &info)
+{
+    return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+}
+
+} // namespace
+
+// Every window, shown on the screen: no caption cut off, no control cut off by its parent, no font
+// drawn below 9 points (12 pixels at 96 dpi), whatever the adaptation made of the design's font
+// sizes.
+TEST_P(ScreenTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoints)
+{
+    Start();
+    for (TForm *form : Windows()) {
+        form->ShowForm();
+        const QStringList clipped = ClippedOnEveryPage(form) + CutOff(form);
+        EXPECT_TRUE(clipped.isEmpty()) << form->Name.toStdString() << ": " << clipped.join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < form->ControlCount(); ++i) {
+            ForEachControl(form->Controls(i), [&](TControl *c) {
+                if (c->HasFont()) {
+                    EXPECT_GE(c->Widget()->font().pixelSize(), 12) << c->Name.toStdString();
+                }
+            });
+        }
+    }
+    if (GetParam().width() <= 1280) {
+        // The adaptation's own figures stay: 8 points become 6 at 60 pixels per inch.
+        EXPECT_EQ(Form1->Edit1->Font().PixelsPerInch(), 60);
+        EXPECT_LT(Form1->Edit1->Font().Height(), 12);
+    }
+}
+
+// The first show lays the main window out as a resize does: the view fills its area, the whole
+// crop box shows, and the status line lies along the bottom of the zoom bar.
+TEST_P(ScreenTest, FirstShowFillsTheViewAndShowsTheWholeCropBox)
+{
+    Start();
+    EXPECT_EQ(Form1->ScrollBox1->Width(), Form1->Panel1->Width() - 6);
+    EXPECT_EQ(Form1->ScrollBox1->Height(), Form1->Panel1->Height() - Form1->Panel3->Height());
+    EXPECT_EQ(Form1->Image1->BoundsRect().topLeft(), QPoint(0, 0));
+    const QRect view(QPoint(0, 0), Form1->ScrollBox1->AlignRect().size());
+    EXPECT_TRUE(view.contains(Form1->RzPanel1->BoundsRect())) << view.width() << "x" << view.height();
+    EXPECT_EQ(Form1->RzPanel1->BoundsRect().size(), QSize(390, 480));
+
+    TLabel *status = Form1->Label4;
+    EXPECT_EQ(status->Top() + status->Height(), Form1->Panel3->Height());
+    EXPECT_EQ(status->Width(), Form1->Panel3->Width());
+    EXPECT_EQ(status->Left(), 0);
+}
+
+// Each hint shows whole in the part of the status line the buttons leave free.
+TEST_P(ScreenTest, EveryHintShowsWholeInTheStatusLine)
+{
+    Start();
+    const int room = Form1->Button3->Left() - Form1->Label4->Left();
+    int hints = 0;
+    ForEachControl(Form1, [&](TControl *c) {
+        if (!c->OnMouseMove)
+            return;
+        Form1->Label4->SetCaption(QString());
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c->Widget(), &move);
+        const QString hint = Form1->Label4->Caption();
+        ASSERT_FALSE(hint.isEmpty()) << c->Name.toStdString();
+        ++hints;
+        EXPECT_LE(QFontMetrics(Form1->Label4->Widget()->font()).horizontalAdvance(hint), room) << hint.toStdString();
+        EXPECT_EQ(Form1->Label4->CaptionShortfall(), QSize(0, 0)) << hint.toStdString();
+    });
+    EXPECT_EQ(hints, 23);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
+                         ::testing::Values(QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)),
+                         SizeName);
