@@ -217,8 +217,9 @@ TEST_P(FormulaResults, StoredResultsAreRead)
     for (int r = 0; r < 8; ++r) {
         const Cell cell = sheet.At(r, 1);
         EXPECT_TRUE(cell.formula) << r;
-        if (r < 7)
+        if (r < 7) {
             EXPECT_EQ(cell.kind, expected[r].kind) << r;
+        }
         EXPECT_EQ(AutomationCellText(cell), expected[r].automation) << r;
         EXPECT_EQ(WorkbookReader::StringCellText(sheet, 1, r), QString()) << r;
     }
