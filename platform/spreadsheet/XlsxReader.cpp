@@ -55,6 +55,20 @@ namespace {
          QStringLiteral("The file is damaged: a cell lies beyond the sheet's limits"));
 }
 
+// A cell holds at most 32,767 characters; its text in the file, escapes included, fits in this.
+constexpr std::size_t kMaxTextBytes = 256 * 1024;
+// The parser keeps a tag, or any other piece of markup, whole until it ends: one that runs on
+// longer than this is no workbook's.
+constexpr std::int64_t kMaxMarkupBytes = 4 << 20;
+
+// Appends a piece of a cell's text; a text longer than any cell holds is too large.
+void AddTextPiece(std::string &text, const char *s, int len)
+{
+    if (text.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
+        TooLarge();
+    text.append(s, static_cast<std::size_t>(len));
+}
+
 // Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
 std::string_view LocalName(const XML_Char *name)
 {
@@ -265,17 +279,21 @@ private:
 
         void Feed(const char *data, int len, bool final, const QString &part)
         {
+            fed_ += len;
             if (XML_Parse(parser_, data, len, final ? 1 : 0) != XML_STATUS_OK) {
                 if (error_)
                     std::rethrow_exception(error_);
                 Damaged(part);
             }
+            if (fed_ - fedAtEvent_ > kMaxMarkupBytes)
+                Damaged(QStringLiteral("%1: markup longer than any workbook holds").arg(part));
         }
 
     private:
         template <typename F> static void Guard(void *self, F &&f)
         {
             auto *p = static_cast<Parser *>(self);
+            p->fedAtEvent_ = p->fed_;
             if (p->error_)
                 return;
             try {
@@ -319,6 +337,8 @@ private:
         XmlHandler &handler_;
         int maxDepth_;
         int depth_ = 0;
+        std::int64_t fed_ = 0;        // bytes given to the parser
+        std::int64_t fedAtEvent_ = 0; // the same when it last reported something
         XML_Parser parser_ = nullptr;
         std::exception_ptr error_;
     };
@@ -462,7 +482,7 @@ public:
     void Text(const char *s, int len) override
     {
         if (inText_)
-            text_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(text_, s, len);
     }
 
     TextTable &strings;
@@ -596,9 +616,9 @@ public:
     void Text(const char *s, int len) override
     {
         if (inValue_)
-            value_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(value_, s, len);
         else if (inText_)
-            inline_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(inline_, s, len);
     }
 
     // Puts the cells of the part in order of row and column; a cell given twice keeps the later

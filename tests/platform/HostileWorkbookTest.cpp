@@ -241,6 +241,28 @@ TEST(HostileWorkbook, NestingBeyondAnyWorkbookIsDamaged)
     EXPECT_EQ(ReadWorkbookFile(rich).SheetAt(0).At(0, 0).text, QStringLiteral("富"));
 }
 
+// A text longer than any cell holds, and a tag the parser would have to keep whole for
+// megabytes, are refused as soon as they pass what a workbook can hold.
+TEST(HostileWorkbook, TextsAndTagsLongerThanAnyWorkbookHoldsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("text.xlsx"));
+    ASSERT_TRUE(WriteXlsx(text, {{"s", InlineCell("A1", std::string(1 << 20, 'a'))}}));
+    EXPECT_EQ(FailureOf(text), ReadErrorKind::TooLarge);
+    const QString tag = dir.filePath(QStringLiteral("tag.xlsx"));
+    ASSERT_TRUE(WriteXlsx(tag, {{"s", "<row r=\"1\" x=\"" + std::string(8 << 20, 'a') + "\"/>"}}));
+    EXPECT_EQ(FailureOf(tag), ReadErrorKind::ReadError);
+
+    // The longest text a cell holds is read, in characters of three bytes each.
+    std::string chinese;
+    for (int i = 0; i < 32767; ++i)
+        chinese += "长";
+    const QString longest = dir.filePath(QStringLiteral("longest.xlsx"));
+    ASSERT_TRUE(WriteXlsx(longest, {{"s", InlineCell("A1", chinese)}}));
+    EXPECT_EQ(ReadWorkbookFile(longest).SheetAt(0).At(0, 0).text, QString(32767, QChar(u'长')));
+}
+
 // A read stops when its caller asks, in the middle of the file, in both formats.
 TEST(HostileWorkbook, ReadStopsWhenAsked)
 {

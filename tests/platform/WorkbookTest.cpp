@@ -382,14 +382,16 @@ TEST(WorkbookErrors, EveryBadFileGivesItsKind)
 
 TEST(WorkbookErrors, LimitsAgainstHostileFiles)
 {
-    const QString bomb = Fixture(QStringLiteral("bomb.xlsx")); // 24 MB of blanks in 26 KB
-    EXPECT_NO_THROW(ReadWorkbookFile(bomb));
+    // 24 MB of blanks in 26 KB, as one text: more than any cell holds.
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("bomb.xlsx"))), ReadErrorKind::TooLarge);
     ReadLimits entry;
-    entry.maxEntryBytes = 8 << 20;
-    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, entry), ReadErrorKind::TooLarge);
+    entry.maxEntryBytes = 2000; // the roster's sheet unpacks to more
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xlsx")), FormatHint::ByContent, entry),
+              ReadErrorKind::TooLarge);
     ReadLimits total;
-    total.maxTotalBytes = 8 << 20;
-    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, total), ReadErrorKind::TooLarge);
+    total.maxTotalBytes = 6000;
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xlsx")), FormatHint::ByContent, total),
+              ReadErrorKind::TooLarge);
 
     for (const char *name : {"roster.xls", "roster.xlsx"}) {
         ReadLimits cells;
