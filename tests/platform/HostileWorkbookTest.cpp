@@ -342,10 +342,11 @@ TEST(HostileWorkbook, SmallFilesStayUnderTheMemoryCeiling)
     ASSERT_TRUE(dir.isValid());
     std::vector<QString> files;
 
-    // Two million nested elements in a few kilobytes.
+    // Four million nested elements in a few kilobytes (over 500 MB to a parser that follows
+    // them all).
     std::string nested;
-    nested.reserve(14000000);
-    for (int i = 0; i < 2000000; ++i)
+    nested.reserve(4000000 * 3);
+    for (int i = 0; i < 4000000; ++i)
         nested += "<x>";
     files.push_back(dir.filePath(QStringLiteral("nested.xlsx")));
     ASSERT_TRUE(WriteXlsx(files.back(), {{"s", nested}}));
