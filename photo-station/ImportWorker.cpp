@@ -30,6 +30,14 @@ namespace {
 // Unwinds a run that the program's exit stopped.
 struct Stopped {};
 
+// The most students one import takes; a longer roster is refused before any row is delivered.
+constexpr int kMaxStudents = 100000;
+
+// Ends a run that refuses its workbook, with the reason.
+struct Refused {
+    QString reason;
+};
+
 // The workers; touched on the user-interface thread only.
 std::vector<TMyThread *> &Workers()
 {
@@ -66,6 +74,9 @@ Failure FromAutomation(const AutomationError &e, int row, int column)
         f.reason = QStringLiteral("单元格地址无效(第%1行,第%2列):行号和列号必须大于0且不超过表格的上限.")
                        .arg(row)
                        .arg(column);
+        break;
+    case AutomationErrorKind::Stopped:
+        f.reason = QStringLiteral("读取已中止.");
         break;
     }
     return f;
@@ -254,6 +265,8 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
     int cellRow = 0, cellColumn = 0;
     try {
         app = spreadsheet::ExcelApplication::Create(QStringLiteral("Excel.Application"));
+        // The program's exit stops the read of a large workbook too, not only the rows.
+        app->StopReadsWhen([this] { return cancel_.Cancelled(); });
         bar(10);
         app->WorkBooks.Open(path);
 
@@ -277,7 +290,8 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
         label(QStringLiteral("正在计算表格长度........"));
 
         // Counting ends at the first row, from the first student row, whose name and school
-        // code are both empty: the same test that ends the reading.
+        // code are both empty: the same test that ends the reading. A roster of more students
+        // than one import takes is refused here, before anything reaches a grid.
         int last = total + 1;
         for (int r = std::max(1, p.StartRow); r <= total; ++r) {
             CheckStopped();
@@ -287,6 +301,10 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
             if (name.isEmpty() && code.isEmpty()) {
                 last = r;
                 break;
+            }
+            if (static_cast<long long>(r) - p.StartRow + 1 > kMaxStudents) {
+                throw Refused{QStringLiteral("名单中的学生超过%1名,无法导入:一次最多导入%1名学生.")
+                                  .arg(kMaxStudents)};
             }
         }
 
@@ -309,7 +327,10 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
             });
         }
 
-        for (int r = p.StartRow; r <= last; ++r) {
+        // The row after the used range, where a full roster ends, is empty without being read:
+        // a sheet filled to its last row has no row after it.
+        const int end = std::min(last, total);
+        for (int r = p.StartRow; r <= end; ++r) {
             CheckStopped();
             const QString code = cell(r, p.SchoolCodeCol);
             const QString name = cell(r, p.NameCol);
@@ -335,7 +356,14 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
             bar(static_cast<int>(static_cast<double>(r) / last * 100 * 0.6) + 40);
         }
     } catch (const AutomationError &e) {
+        CheckStopped();
         failure = FromAutomation(e, cellRow, cellColumn);
+    } catch (const Refused &refused) {
+        failure.failed = true;
+        failure.reason = refused.reason;
+    } catch (const std::bad_alloc &) {
+        failure.failed = true;
+        failure.reason = QStringLiteral("内存不足,无法读取该工作簿.");
     } catch (const std::exception &e) {
         failure.failed = true;
         failure.reason = QStringLiteral("读取时出错:") + QString::fromLocal8Bit(e.what());
@@ -348,7 +376,9 @@ void TMyThread::Run(const QString &path, int mode, const Tcellbiao &p)
             throw AutomationError(AutomationErrorKind::NotCreated, QString());
         app->WorkBooks.Close();
         app->quit();
-        bar(100);
+        // A failed run's bar stays where the run stood, for the failure text to show.
+        if (!failure.failed)
+            bar(100);
         OnUiThread([&] {
             if (Form5)
                 Form5->Close();

@@ -92,6 +92,9 @@ namespace {
 // Workbook column I, the identity-document type, which marks a student row.
 constexpr int kColumnI = 8;
 
+// The most students one import takes; a longer roster is refused before the grid grows.
+constexpr int kMaxStudents = 100000;
+
 // True when something other than blanks and control characters (code 32 or less) is left.
 bool HoldsText(const QString &text)
 {
@@ -140,25 +143,32 @@ void TMain::Button1Click(TObject *)
         const spreadsheet::Sheet &sheet = XLS->Sheets()[1];
         const int last = spreadsheet::WorkbookReader::LastUsedRow(sheet);
 
-        // Students are collected first and written into the grid at once. Row by row, each
+        // The student rows are found first and the grid gets its rows at once. Row by row, each
         // student adds a grid row and one empty row follows the last; that spare row is then
         // removed again when students were found. The grid ends with one row per student, or
         // the header and one empty row.
-        std::vector<QStringList> students;
+        std::vector<int> students;
         for (int r = 1; r <= last; ++r) {
             if (!HoldsText(spreadsheet::WorkbookReader::StringCellText(sheet, kColumnI, r)))
                 continue;
-            QStringList row;
-            row.reserve(kRosterColumnCount);
+            if (static_cast<int>(students.size()) == kMaxStudents) {
+                throw Exception(QStringLiteral("名单中的学生超过%1名,无法导入:一次最多导入%1名学生.")
+                                    .arg(kMaxStudents));
+            }
+            students.push_back(r);
+        }
+        Sg->SetRowCount(std::max(2, static_cast<int>(students.size()) + 1));
+        QStringList row;
+        row.reserve(kRosterColumnCount);
+        for (std::size_t k = 0; k < students.size(); ++k) {
+            row.clear();
             for (const RosterColumn &column : RosterColumns)
                 row << (column.workbookColumn < 0
                             ? QString()
-                            : spreadsheet::WorkbookReader::StringCellText(sheet, column.workbookColumn, r));
-            students.push_back(std::move(row));
+                            : spreadsheet::WorkbookReader::StringCellText(sheet, column.workbookColumn,
+                                                                          students[k]));
+            Sg->SetRow(static_cast<int>(k) + 1, row);
         }
-        Sg->SetRowCount(std::max(2, static_cast<int>(students.size()) + 1));
-        for (std::size_t k = 0; k < students.size(); ++k)
-            Sg->SetRow(static_cast<int>(k) + 1, students[k]);
     }
     // Row 1 and column 1 become current; the photo of row 1 is shown once, whether the cell
     // moved or not.

@@ -1,3 +1,4 @@
+// The in-process stand-in for the spreadsheet application driven by automation.
 #include "Automation.h"
 
 #include <atomic>
@@ -128,9 +129,11 @@ void ExcelWorkbooks::Open(const QString &path)
     app_->Enter();
     try {
         app_->open_.push_back(
-            std::make_shared<const Workbook>(ReadWorkbookFile(path, FormatHint::ByContent)));
+            std::make_shared<const Workbook>(
+                ReadWorkbookFile(path, FormatHint::ByContent, ReadLimits(), app_->stop_)));
     } catch (const WorkbookError &e) {
         Raise(e.Kind() == ReadErrorKind::ReadError ? AutomationErrorKind::ReadFailed
+              : e.Kind() == ReadErrorKind::Stopped ? AutomationErrorKind::Stopped
                                                    : AutomationErrorKind::OpenFailed,
               e.Message());
     }

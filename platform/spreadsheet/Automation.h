@@ -32,6 +32,7 @@ enum class AutomationErrorKind {
     ReadFailed,   // Open: the workbook is damaged or truncated
     BadIndex,     // worksheets(i) with no such sheet, or no workbook open
     BadAddress,   // Cells(r, c) outside 1..the format's last row / column
+    Stopped,      // Open: the caller asked the read to stop
 };
 
 class AutomationError : public std::exception {
@@ -133,6 +134,9 @@ public:
     ExcelWorksheets worksheets;
     // Ends the application: workbooks are closed and every later call fails with NotAnswering.
     void quit();
+    // Asked now and then while Open reads a workbook, from the reading thread: when it answers
+    // true, Open gives up with Stopped. Set before Open.
+    void StopReadsWhen(StopRequested stop) { stop_ = std::move(stop); }
 
     // Test switches, for instances created after the call. Creation fails while the first is
     // set; the second makes each new instance stop answering after that many calls (-1: never).
@@ -156,6 +160,7 @@ private:
     std::vector<std::shared_ptr<const Workbook>> open_;
     int callsLeft_ = -1;
     bool quit_ = false;
+    StopRequested stop_;
 };
 
 } // namespace spreadsheet

@@ -1,3 +1,4 @@
+// The workbook reader component of the sheet printer.
 #include "Reader.h"
 
 #include "vcl/Exception.h"
@@ -17,6 +18,8 @@ void WorkbookReader::SetPlaceholder()
 
 void WorkbookReader::ReadWorkbook()
 {
+    // The last workbook's cells go first: two rosters are never held at once.
+    SetPlaceholder();
     try {
         book_ = ReadWorkbookFile(Filename,
                                  IsOpenXmlFileName(Filename) ? FormatHint::Xlsx : FormatHint::Xls);
@@ -25,6 +28,9 @@ void WorkbookReader::ReadWorkbook()
         if (e.Kind() == ReadErrorKind::Encrypted)
             throw vcl::Exception(QStringLiteral("File is encrypted. Password required."));
         throw vcl::Exception(e.Message());
+    } catch (const std::bad_alloc &) {
+        SetPlaceholder();
+        throw vcl::Exception(QStringLiteral("内存不足,无法读取该工作簿."));
     }
 }
 
@@ -42,10 +48,7 @@ int WorkbookReader::LastUsedRow(const Sheet &sheet)
 
 QString WorkbookReader::StringCellText(const Sheet &sheet, int column, int row)
 {
-    const Cell *cell = sheet.Find(row, column);
-    if (!cell || cell->kind != CellKind::Text || cell->formula)
-        return QString();
-    return cell->text;
+    return sheet.ConstantText(row, column);
 }
 
 } // namespace spreadsheet

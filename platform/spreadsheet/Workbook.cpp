@@ -1,3 +1,4 @@
+// The workbook model and the entry to the two file readers.
 #include "Workbook.h"
 
 #include "XlsReader.h"
@@ -78,37 +79,92 @@ bool ParseCellAddress(const QString &address, int *row, int *column)
 // ---------------------------------------------------------------------------------------------
 // Sheet
 
-namespace {
-const Cell kEmptyCell;
+Sheet::Sheet(QString name, std::shared_ptr<TextTable> texts)
+    : name_(std::move(name)), texts_(texts ? std::move(texts) : std::make_shared<TextTable>())
+{
 }
 
-const Sheet::Row *Sheet::FindRow(int row) const
+const Sheet::Slot *Sheet::FindSlot(int row, int column) const
 {
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
-                               [](const Row &r, int value) { return r.row < value; });
-    return it != rows_.end() && it->row == row ? &*it : nullptr;
-}
-
-const Cell *Sheet::Find(int row, int column) const
-{
-    const Row *r = FindRow(row);
-    if (!r)
+    auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
+                              [](const Row &x, int value) { return x.row < value; });
+    if (r == rows_.end() || r->row != row)
         return nullptr;
-    auto it = std::lower_bound(r->cells.begin(), r->cells.end(), column,
-                               [](const Entry &e, int value) { return e.column < value; });
-    return it != r->cells.end() && it->column == column ? &it->cell : nullptr;
+    auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
+                              [](const Slot &x, int value) { return x.column < value; });
+    return c != r->cells.end() && c->column == column ? &*c : nullptr;
 }
 
-const Cell &Sheet::At(int row, int column) const
+Cell Sheet::ToCell(const Slot &slot) const
 {
-    const Cell *cell = Find(row, column);
-    return cell ? *cell : kEmptyCell;
+    Cell cell;
+    cell.kind = slot.kind;
+    cell.formula = (slot.flags & 1) != 0;
+    cell.number = slot.number;
+    switch (slot.kind) {
+    case CellKind::Text:
+    case CellKind::Error:
+        cell.text = (*texts_)[slot.text];
+        break;
+    case CellKind::Date:
+        cell.text = detail::SerialToDateText(slot.number, (slot.flags >> 1) & 3);
+        break;
+    case CellKind::Boolean:
+        cell.text = slot.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        break;
+    case CellKind::Number:
+    case CellKind::Empty:
+        break;
+    }
+    return cell;
 }
 
-bool Sheet::Set(int row, int column, Cell cell)
+Sheet::Slot Sheet::ToSlot(int column, const Cell &cell)
 {
-    if (row < 0 || column < 0)
+    Slot slot{static_cast<std::uint16_t>(column), cell.kind,
+              static_cast<std::uint8_t>(cell.formula ? 1 : 0), 0, cell.number};
+    if (cell.kind == CellKind::Text || cell.kind == CellKind::Error) {
+        slot.text = static_cast<std::uint32_t>(texts_->size());
+        texts_->push_back(cell.text);
+    } else if (cell.kind == CellKind::Date) {
+        // The date class the text shows: a date, a date and time, or a time.
+        const int cls = cell.text.size() == 10 ? 1 : cell.text.size() == 19 ? 2 : 3;
+        slot.flags |= static_cast<std::uint8_t>(cls << 1);
+    }
+    return slot;
+}
+
+std::optional<Cell> Sheet::Find(int row, int column) const
+{
+    const Slot *slot = FindSlot(row, column);
+    if (!slot)
+        return std::nullopt;
+    return ToCell(*slot);
+}
+
+Cell Sheet::At(int row, int column) const
+{
+    const Slot *slot = FindSlot(row, column);
+    return slot ? ToCell(*slot) : Cell();
+}
+
+QString Sheet::ConstantText(int row, int column) const
+{
+    const Slot *slot = FindSlot(row, column);
+    if (!slot || slot->kind != CellKind::Text || (slot->flags & 1))
+        return QString();
+    return (*texts_)[slot->text];
+}
+
+bool Sheet::Set(int row, int column, const Cell &cell)
+{
+    if (row < 0 || column < 0 || column > 0xFFFF)
         return false;
+    return Put(row, ToSlot(column, cell));
+}
+
+bool Sheet::Put(int row, const Slot &slot)
+{
     auto rit = rows_.end();
     if (rows_.empty() || rows_.back().row < row) {
         const std::size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
@@ -121,24 +177,80 @@ bool Sheet::Set(int row, int column, Cell cell)
         if (rit == rows_.end() || rit->row != row)
             rit = rows_.insert(rit, Row{row, {}});
     }
-    std::vector<Entry> &cells = rit->cells;
+    std::vector<Slot> &cells = rit->cells;
     bool added = true;
-    if (cells.empty() || cells.back().column < column) {
-        cells.push_back(Entry{column, std::move(cell)});
+    if (cells.empty() || cells.back().column < slot.column) {
+        cells.push_back(slot);
     } else {
-        auto cit = std::lower_bound(cells.begin(), cells.end(), column,
-                                    [](const Entry &e, int value) { return e.column < value; });
-        if (cit != cells.end() && cit->column == column) {
-            cit->cell = std::move(cell);
+        auto cit = std::lower_bound(cells.begin(), cells.end(), slot.column,
+                                    [](const Slot &e, int value) { return e.column < value; });
+        if (cit != cells.end() && cit->column == slot.column) {
+            *cit = slot;
             added = false;
         } else {
-            cells.insert(cit, Entry{column, std::move(cell)});
+            cells.insert(cit, slot);
         }
     }
     if (added)
         ++cellCount_;
-    ExtendUsedArea(row, column);
+    ExtendUsedArea(row, slot.column);
     return added;
+}
+
+void Sheet::Append(int row, int column, const Cell &cell)
+{
+    if (row < 0 || column < 0 || column > 0xFFFF)
+        return;
+    Place(row, ToSlot(column, cell));
+}
+
+void Sheet::AppendText(int row, int column, std::uint32_t textIndex, bool formula)
+{
+    if (row < 0 || column < 0 || column > 0xFFFF)
+        return;
+    Place(row, Slot{static_cast<std::uint16_t>(column), CellKind::Text,
+                    static_cast<std::uint8_t>(formula ? 1 : 0), textIndex, 0.0});
+}
+
+void Sheet::Place(int row, const Slot &slot)
+{
+    const bool inOrder = pending_.empty()
+        && (rows_.empty() || rows_.back().row < row
+            || (rows_.back().row == row && rows_.back().cells.back().column < slot.column));
+    if (inOrder) {
+        Put(row, slot);
+        return;
+    }
+    // Put in place one by one, cells that come in reverse would each take time in proportion to
+    // the cells already stored: they wait, and are sorted in at once.
+    pending_.push_back(Placed{row, slot});
+    ExtendUsedArea(row, slot.column);
+}
+
+void Sheet::Finish()
+{
+    if (pending_.empty())
+        return;
+    std::vector<Placed> all;
+    all.reserve(cellCount_ + pending_.size());
+    for (const Row &r : rows_) {
+        for (const Slot &slot : r.cells)
+            all.push_back(Placed{r.row, slot});
+    }
+    rows_ = std::vector<Row>();
+    all.insert(all.end(), pending_.begin(), pending_.end());
+    pending_ = std::vector<Placed>();
+    // Stable: of the cells given for one place, the last one given stays.
+    std::stable_sort(all.begin(), all.end(), [](const Placed &a, const Placed &b) {
+        return a.row != b.row ? a.row < b.row : a.slot.column < b.slot.column;
+    });
+    cellCount_ = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size() && all[i + 1].row == all[i].row
+            && all[i + 1].slot.column == all[i].slot.column)
+            continue;
+        Put(all[i].row, all[i].slot);
+    }
 }
 
 void Sheet::ExtendUsedArea(int lastRow, int lastColumn)
@@ -161,7 +273,7 @@ int Workbook::IndexOf(const QString &name) const
 
 Sheet &Workbook::AddSheet(const QString &name)
 {
-    sheets_.emplace_back(name);
+    sheets_.emplace_back(name, texts_);
     return sheets_.back();
 }
 
@@ -192,7 +304,23 @@ QByteArray ReadHead(const QString &path, int bytes)
 
 } // namespace
 
-Workbook ReadWorkbookFile(const QString &path, FormatHint hint, const ReadLimits &limits)
+namespace detail {
+
+void ThrowStopped()
+{
+    throw WorkbookError(ReadErrorKind::Stopped, QStringLiteral("读取已中止."));
+}
+
+void ThrowTooLarge()
+{
+    throw WorkbookError(ReadErrorKind::TooLarge,
+                        QStringLiteral("工作簿过大,无法读取(一次最多导入100000名学生)."));
+}
+
+} // namespace detail
+
+Workbook ReadWorkbookFile(const QString &path, FormatHint hint, const ReadLimits &limits,
+                          const StopRequested &stop)
 {
     if (hint == FormatHint::ByContent) {
         const QByteArray head = ReadHead(path, 8);
@@ -200,8 +328,8 @@ Workbook ReadWorkbookFile(const QString &path, FormatHint hint, const ReadLimits
                                                                               : FormatHint::Xls;
     }
     if (hint == FormatHint::Xlsx)
-        return detail::ReadXlsx(path, limits);
-    return detail::ReadXls(path, limits);
+        return detail::ReadXlsx(path, limits, stop);
+    return detail::ReadXls(path, limits, stop);
 }
 
 } // namespace spreadsheet

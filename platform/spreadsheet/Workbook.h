@@ -1,10 +1,16 @@
 #pragma once
 
+// The workbook model both programs read rosters into, and the entry to the two file readers.
+
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace spreadsheet {
@@ -21,8 +27,8 @@ enum class CellKind : std::uint8_t { Empty, Text, Number, Date, Boolean, Error }
 //           "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" by the cell's format
 //  Boolean  number = 1 or 0, text = "TRUE" or "FALSE"
 //  Error    text = the error literal ("#N/A", "#DIV/0!", ...)
-//  Empty    a formula whose result the reader cannot give, or a blank cell
-// formula is true when the value is the result of a formula.
+//  Empty    a blank cell, or a formula whose result is empty or not stored in the file
+// formula is true when the value is the result of a formula (the result the file stores).
 struct Cell {
     CellKind kind = CellKind::Empty;
     bool formula = false;
@@ -51,11 +57,16 @@ bool ParseCellAddress(const QString &address, int *row, int *column);
 // ---------------------------------------------------------------------------------------------
 // Sheets and workbooks
 
-// A worksheet: its name and its cells, stored sparsely (rows that hold cells, each with its cells
-// sorted by column). Cells are usually added in reading order, which is the fast path.
+// Texts of the cells of one workbook, each stored once: a text that many cells show (the
+// workbook's shared strings) is one entry that all of them refer to by its index.
+using TextTable = std::deque<QString>;
+
+// A worksheet: its name and its cells, stored sparsely and compactly (rows that hold cells, each
+// with its cells sorted by column; a text is an index into the workbook's text table). Cells are
+// usually added in reading order, which is the fast path.
 class Sheet {
 public:
-    explicit Sheet(QString name = QString()) : name_(std::move(name)) {}
+    explicit Sheet(QString name = QString(), std::shared_ptr<TextTable> texts = nullptr);
 
     const QString &Name() const { return name_; }
 
@@ -64,32 +75,57 @@ public:
     int LastRow() const { return lastRow_; }
     int LastColumn() const { return lastColumn_; }
 
-    // The cell at (row, column), or nullptr when none is stored there.
-    const Cell *Find(int row, int column) const;
+    // The cell at (row, column), or nothing when none is stored there.
+    std::optional<Cell> Find(int row, int column) const;
     // The cell at (row, column); an empty cell when none is stored.
-    const Cell &At(int row, int column) const;
+    Cell At(int row, int column) const;
+    // The text of a cell that holds a text constant (no formula); a null text for any other cell.
+    QString ConstantText(int row, int column) const;
 
     std::size_t CellCount() const { return cellCount_; }
 
-    // Building (readers and tests). True when the cell is new, false when it replaced one or
-    // the index is negative.
-    bool Set(int row, int column, Cell cell);
+    // Building (tests). True when the cell is new, false when it replaced one or the index is
+    // negative.
+    bool Set(int row, int column, const Cell &cell);
+    // Building (readers): cells in any order, a cell given again replacing the earlier one; in
+    // reading order they go straight into place. Finish() must follow before the sheet is read.
+    void Append(int row, int column, const Cell &cell);
+    // A text constant, or a formula's text, that is already in the text table.
+    void AppendText(int row, int column, std::uint32_t textIndex, bool formula = false);
+    void Finish();
     // Widens the used area to at least (lastRow, lastColumn); -1 leaves that side unchanged.
     void ExtendUsedArea(int lastRow, int lastColumn);
 
+    TextTable &Texts() { return *texts_; }
+
 private:
-    struct Entry {
-        int column;
-        Cell cell;
+    // 16 bytes a cell. Dates keep their format's date class, and get their text when read.
+    struct Slot {
+        std::uint16_t column;
+        CellKind kind;
+        std::uint8_t flags; // bit 0 formula, bits 1-2 date class
+        std::uint32_t text; // Text and Error: index in the text table
+        double number;
     };
     struct Row {
         int row;
-        std::vector<Entry> cells;
+        std::vector<Slot> cells;
     };
-    const Row *FindRow(int row) const;
+    struct Placed {
+        int row;
+        Slot slot;
+    };
+
+    const Slot *FindSlot(int row, int column) const;
+    Cell ToCell(const Slot &slot) const;
+    Slot ToSlot(int column, const Cell &cell);
+    bool Put(int row, const Slot &slot);
+    void Place(int row, const Slot &slot);
 
     QString name_;
+    std::shared_ptr<TextTable> texts_;
     std::vector<Row> rows_;
+    std::vector<Placed> pending_; // appended out of order, put in place by Finish()
     std::size_t cellCount_ = 0;
     int lastRow_ = -1;
     int lastColumn_ = -1;
@@ -115,8 +151,12 @@ public:
 
     Sheet &AddSheet(const QString &name);
 
+    // The texts all sheets of the workbook share.
+    TextTable &Texts() { return *texts_; }
+
 private:
     FileFormat format_ = FileFormat::Xls;
+    std::shared_ptr<TextTable> texts_ = std::make_shared<TextTable>();
     std::vector<Sheet> sheets_;
 };
 
@@ -129,6 +169,7 @@ enum class ReadErrorKind {
     Encrypted,    // password protected
     ReadError,    // damaged or truncated
     TooLarge,     // over one of the limits below
+    Stopped,      // the caller asked the read to stop
 };
 
 class WorkbookError : public std::exception {
@@ -144,15 +185,20 @@ private:
     QByteArray utf8_;
 };
 
-// Limits against hostile files. The defaults fit any real roster many times over.
+// Limits against hostile files. The defaults fit a roster of the most students the programs
+// take (100,000 of 72 columns) with room to spare.
 struct ReadLimits {
-    std::int64_t maxFileBytes = 200LL << 20;       // the file itself
-    std::int64_t maxEntryBytes = 200LL << 20;      // one unpacked zip entry
-    std::int64_t maxTotalBytes = 200LL << 20;      // all unpacked zip entries read
-    std::int64_t maxCells = 4000000;               // stored cells in the workbook
-    std::int64_t maxXlsGridCells = 65536LL * 256;  // cells the .xls decoder reserves, all sheets
+    std::int64_t maxFileBytes = 200LL << 20;  // the file itself
+    std::int64_t maxEntryBytes = 400LL << 20; // one unpacked zip entry (streamed, not kept)
+    std::int64_t maxTotalBytes = 500LL << 20; // all unpacked zip entries read
+    std::int64_t maxCells = 8000000;          // stored cells, and shared texts, in the workbook
+    int maxDepth = 64;                        // nesting of XML elements
     int maxSheets = 1024;
 };
+
+// Asked now and then while a file is read; when it answers true the read ends with
+// WorkbookError(Stopped).
+using StopRequested = std::function<bool()>;
 
 // Which reader to use.
 enum class FormatHint {
@@ -163,7 +209,14 @@ enum class FormatHint {
 
 // Reads the whole workbook. Throws WorkbookError; never crashes on bad input.
 Workbook ReadWorkbookFile(const QString &path, FormatHint hint = FormatHint::ByContent,
-                          const ReadLimits &limits = ReadLimits());
+                          const ReadLimits &limits = ReadLimits(),
+                          const StopRequested &stop = StopRequested());
+
+namespace detail {
+[[noreturn]] void ThrowStopped();
+// The limit error, with its text.
+[[noreturn]] void ThrowTooLarge();
+} // namespace detail
 
 // True for names ending in .xlsx, .xlsm or .zip (any case): the reader facade reads those as
 // Office Open XML and everything else as .xls.

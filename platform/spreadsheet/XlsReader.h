@@ -1,15 +1,14 @@
 #pragma once
 
+// The .xls reader: BIFF5 and BIFF8 workbooks in a compound document.
+
 #include "Workbook.h"
 
 namespace spreadsheet::detail {
 
-// Reads a .xls workbook (BIFF5/BIFF8 in a compound document) through FreeXL, after checking the
-// file's structure and sizes so that FreeXL only ever sees files it can handle.
-Workbook ReadXls(const QString &path, const ReadLimits &limits);
-
-// Converts a date text "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" to a 1900-system serial
-// day; false when the text is none of these.
-bool DateTextToSerial(const QString &text, double *serial);
+// Reads a .xls workbook in one pass over its workbook stream, which is read from the file in
+// pieces: every record is checked as it is decoded. Formula cells give the result the file
+// stores with them.
+Workbook ReadXls(const QString &path, const ReadLimits &limits, const StopRequested &stop);
 
 } // namespace spreadsheet::detail

@@ -1,3 +1,4 @@
+// The .xlsx reader: the parts of the zip package streamed through expat.
 #include "XlsxReader.h"
 
 #include "CompoundFile.h"
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -44,13 +46,27 @@ namespace {
 
 [[noreturn]] void TooLarge()
 {
-    Fail(ReadErrorKind::TooLarge, QStringLiteral("工作簿太大,无法读取"));
+    ThrowTooLarge();
 }
 
 [[noreturn]] void OutOfLimits()
 {
     Fail(ReadErrorKind::ReadError,
          QStringLiteral("文件已损坏:有单元格超出工作表的范围"));
+}
+
+// A cell holds at most 32,767 characters; its text in the file, escapes included, fits in this.
+constexpr std::size_t kMaxTextBytes = 256 * 1024;
+// The parser keeps a tag, or any other piece of markup, whole until it ends: one that runs on
+// longer than this is no workbook's.
+constexpr std::int64_t kMaxMarkupBytes = 4 << 20;
+
+// Appends a piece of a cell's text; a text longer than any cell holds is too large.
+void AddTextPiece(std::string &text, const char *s, int len)
+{
+    if (text.size() + static_cast<std::size_t>(len) > kMaxTextBytes)
+        TooLarge();
+    text.append(s, static_cast<std::size_t>(len));
 }
 
 // Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
@@ -154,7 +170,8 @@ public:
 
 class Package {
 public:
-    Package(const QString &path, const ReadLimits &limits) : limits_(limits)
+    Package(const QString &path, const ReadLimits &limits, const StopRequested &stop)
+        : limits_(limits), stop_(stop)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -217,10 +234,12 @@ public:
             Damaged(name);
         }
 
-        Parser parser(handler);
+        Parser parser(handler, limits_.maxDepth);
         std::unique_ptr<char[]> buffer(new char[1 << 16]);
         std::int64_t entryBytes = 0;
         for (;;) {
+            if (stop_ && stop_())
+                ThrowStopped();
             const zip_int64_t n = zip_fread(file.get(), buffer.get(), 1 << 16);
             if (n < 0)
                 Damaged(name);
@@ -243,7 +262,7 @@ private:
 
     class Parser {
     public:
-        explicit Parser(XmlHandler &handler) : handler_(handler)
+        Parser(XmlHandler &handler, int maxDepth) : handler_(handler), maxDepth_(maxDepth)
         {
             parser_ = XML_ParserCreate(nullptr);
             if (!parser_)
@@ -260,17 +279,21 @@ private:
 
         void Feed(const char *data, int len, bool final, const QString &part)
         {
+            fed_ += len;
             if (XML_Parse(parser_, data, len, final ? 1 : 0) != XML_STATUS_OK) {
                 if (error_)
                     std::rethrow_exception(error_);
                 Damaged(part);
             }
+            if (fed_ - fedAtEvent_ > kMaxMarkupBytes)
+                Damaged(QStringLiteral("%1: markup longer than any workbook holds").arg(part));
         }
 
     private:
         template <typename F> static void Guard(void *self, F &&f)
         {
             auto *p = static_cast<Parser *>(self);
+            p->fedAtEvent_ = p->fed_;
             if (p->error_)
                 return;
             try {
@@ -282,11 +305,20 @@ private:
         }
         static void OnStart(void *self, const XML_Char *name, const XML_Char **atts)
         {
-            Guard(self, [&](Parser *p) { p->handler_.Start(LocalName(name), atts); });
+            Guard(self, [&](Parser *p) {
+                // Each open element costs the parser memory: a part nested deeper than any
+                // workbook nests is damaged, at once.
+                if (++p->depth_ > p->maxDepth_)
+                    Damaged(QStringLiteral("元素嵌套太深"));
+                p->handler_.Start(LocalName(name), atts);
+            });
         }
         static void OnEnd(void *self, const XML_Char *name)
         {
-            Guard(self, [&](Parser *p) { p->handler_.End(LocalName(name)); });
+            Guard(self, [&](Parser *p) {
+                --p->depth_;
+                p->handler_.End(LocalName(name));
+            });
         }
         static void OnText(void *self, const XML_Char *s, int len)
         {
@@ -303,11 +335,16 @@ private:
         }
 
         XmlHandler &handler_;
+        int maxDepth_;
+        int depth_ = 0;
+        std::int64_t fed_ = 0;        // bytes given to the parser
+        std::int64_t fedAtEvent_ = 0; // the same when it last reported something
         XML_Parser parser_ = nullptr;
         std::exception_ptr error_;
     };
 
     const ReadLimits &limits_;
+    const StopRequested &stop_;
     zip_t *zip_ = nullptr;
     std::int64_t totalBytes_ = 0;
 };
@@ -396,7 +433,7 @@ public:
             const char *sheetName = Attr(atts, "name");
             const char *id = Attr(atts, "id", true);
             if (!sheetName || !id)
-                Damaged(QStringLiteral("workbook"));
+                Damaged(QStringLiteral("工作簿"));
             sheets.push_back({QString::fromUtf8(sheetName), QString::fromUtf8(id)});
         } else if (name == "workbookPr") {
             const char *v = Attr(atts, "date1904");
@@ -412,7 +449,11 @@ public:
 class SharedStringsHandler : public XmlHandler {
 public:
     // Empty items cost a few bytes in the file and far more in memory: no more than `limit`.
-    explicit SharedStringsHandler(std::int64_t limit) : limit_(limit) {}
+    // The texts go straight into the workbook's table, after what it holds.
+    SharedStringsHandler(TextTable &strings, std::int64_t limit)
+        : strings(strings), base_(strings.size()), limit_(limit)
+    {
+    }
 
     void Start(std::string_view name, const XML_Char **) override
     {
@@ -428,7 +469,7 @@ public:
     void End(std::string_view name) override
     {
         if (name == "si") {
-            if (static_cast<std::int64_t>(strings.size()) >= limit_)
+            if (static_cast<std::int64_t>(strings.size() - base_) >= limit_)
                 TooLarge();
             strings.push_back(DecodeText(text_));
             inItem_ = false;
@@ -441,12 +482,15 @@ public:
     void Text(const char *s, int len) override
     {
         if (inText_)
-            text_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(text_, s, len);
     }
 
-    std::vector<QString> strings;
+    TextTable &strings;
+    std::size_t Base() const { return base_; }
+    std::size_t Count() const { return strings.size() - base_; }
 
 private:
+    std::size_t base_;
     std::int64_t limit_;
     std::string text_;
     bool inItem_ = false;
@@ -496,11 +540,12 @@ private:
 
 class SheetHandler : public XmlHandler {
 public:
-    SheetHandler(Sheet &sheet, const std::vector<QString> &strings,
+    // Shared strings are the `stringCount` texts from `stringBase` in the sheet's text table.
+    SheetHandler(Sheet &sheet, std::size_t stringBase, std::size_t stringCount,
                  const std::vector<int> &dateClasses, bool date1904, std::int64_t &cells,
                  const ReadLimits &limits)
-        : sheet_(sheet), strings_(strings), dateClasses_(dateClasses), date1904_(date1904),
-          cells_(cells), limits_(limits)
+        : sheet_(sheet), stringBase_(stringBase), stringCount_(stringCount),
+          dateClasses_(dateClasses), date1904_(date1904), cells_(cells), limits_(limits)
     {
     }
 
@@ -571,25 +616,18 @@ public:
     void Text(const char *s, int len) override
     {
         if (inValue_)
-            value_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(value_, s, len);
         else if (inText_)
-            inline_.append(s, static_cast<std::size_t>(len));
+            AddTextPiece(inline_, s, len);
     }
 
-    // Stores the cells of the part, in order of row and column; a cell given twice keeps the
-    // later value.
+    // Puts the cells of the part in order of row and column; a cell given twice keeps the later
+    // value.
     void Finish()
     {
-        if (!ordered_) {
-            std::stable_sort(placed_.begin(), placed_.end(), [](const Placed &a, const Placed &b) {
-                return a.row != b.row ? a.row < b.row : a.column < b.column;
-            });
-        }
-        for (Placed &p : placed_) {
-            if (!sheet_.Set(p.row, p.column, std::move(p.cell)))
-                --cells_;
-        }
-        placed_ = std::vector<Placed>();
+        const std::size_t before = sheet_.CellCount();
+        sheet_.Finish();
+        cells_ -= static_cast<std::int64_t>(appended_ - (sheet_.CellCount() - before));
     }
 
 private:
@@ -637,14 +675,18 @@ private:
             long long index = 0;
             if (!value_.empty()) {
                 if (!ParseInt(value_, &index) || index < 0
-                    || index >= static_cast<long long>(strings_.size()))
+                    || index >= static_cast<long long>(stringCount_))
                     Damaged(QStringLiteral("共享字符串索引"));
-                cell.kind = CellKind::Text;
-                cell.text = strings_[static_cast<std::size_t>(index)];
+                Count();
+                sheet_.AppendText(row_, column_,
+                                  static_cast<std::uint32_t>(stringBase_ + static_cast<std::size_t>(index)),
+                                  formula_);
+                return;
             }
         } else if (type_ == Type::Inline) {
-            cell.kind = CellKind::Text;
-            cell.text = DecodeText(inline_);
+            Count();
+            sheet_.AppendText(row_, column_, InlineText(), formula_);
+            return;
         } else if (type_ == Type::FormulaText) {
             cell.kind = CellKind::Text;
             cell.text = DecodeText(value_);
@@ -678,7 +720,7 @@ private:
         } else if (!value_.empty()) {
             double number = 0;
             if (!ParseDouble(value_, &number))
-                Damaged(QStringLiteral("number"));
+                Damaged(QStringLiteral("数字"));
             cell.kind = CellKind::Number;
             cell.number = number;
             const int cls = style_ < dateClasses_.size() ? dateClasses_[style_] : 0;
@@ -696,18 +738,41 @@ private:
             sheet_.ExtendUsedArea(row_, column_); // a formatted blank cell is used, as in .xls
             return;
         }
+        Count();
+        sheet_.Append(row_, column_, cell);
+    }
+
+    void Count()
+    {
         if (++cells_ > limits_.maxCells)
             TooLarge();
-        if (!placed_.empty()) {
-            const Placed &last = placed_.back();
-            if (row_ < last.row || (row_ == last.row && column_ <= last.column))
-                ordered_ = false;
+        ++appended_;
+    }
+
+    // The text-table index of the inline text just read. Writers that keep no shared strings
+    // give each cell its own copy of a text: a short text met again recently is stored once.
+    std::uint32_t InlineText()
+    {
+        TextTable &texts = sheet_.Texts();
+        const bool cached = inline_.size() <= kCachedTextBytes;
+        RecentText *slot = nullptr;
+        if (cached) {
+            slot = &recent_[std::hash<std::string>()(inline_) % recent_.size()];
+            if (slot->index != kNoText && slot->utf8 == inline_)
+                return slot->index;
         }
-        placed_.push_back(Placed{row_, column_, std::move(cell)});
+        const auto index = static_cast<std::uint32_t>(texts.size());
+        texts.push_back(DecodeText(inline_));
+        if (slot) {
+            slot->utf8 = inline_;
+            slot->index = index;
+        }
+        return index;
     }
 
     Sheet &sheet_;
-    const std::vector<QString> &strings_;
+    std::size_t stringBase_;
+    std::size_t stringCount_;
     const std::vector<int> &dateClasses_;
     bool date1904_;
     std::int64_t &cells_;
@@ -726,16 +791,15 @@ private:
     std::size_t style_ = 0;
     std::string value_;
     std::string inline_;
+    std::size_t appended_ = 0;
 
-    // Cells wait here until the part has been read: a file may list them in any order, and
-    // putting each one in place as it comes would take time in proportion to the cells stored.
-    struct Placed {
-        int row;
-        int column;
-        Cell cell;
+    static constexpr std::size_t kCachedTextBytes = 48;
+    static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+    struct RecentText {
+        std::string utf8;
+        std::uint32_t index = kNoText;
     };
-    std::vector<Placed> placed_;
-    bool ordered_ = true;
+    std::vector<RecentText> recent_ = std::vector<RecentText>(4096);
 };
 
 } // namespace
@@ -847,9 +911,9 @@ QString SerialToDateText(double serial, int dateClass)
     return dateText + QLatin1Char(' ') + timeText;
 }
 
-Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
+Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopRequested &stop)
 {
-    Package package(path, limits);
+    Package package(path, limits, stop);
 
     QString workbookPart;
     {
@@ -869,7 +933,8 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
     if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
         TooLarge();
 
-    SharedStringsHandler strings(limits.maxCells);
+    Workbook workbook(FileFormat::Xlsx);
+    SharedStringsHandler strings(workbook.Texts(), limits.maxCells);
     const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
     if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
         Damaged(QStringLiteral("共享字符串"));
@@ -880,7 +945,6 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
         package.Parse(stylesPart, styles);
     const std::vector<int> dateClasses = styles.DateClasses();
 
-    Workbook workbook(FileFormat::Xlsx);
     std::int64_t cells = 0;
     for (const WorkbookHandler::SheetRef &ref : book.sheets) {
         auto it = rels.rels.constFind(ref.relId);
@@ -889,7 +953,8 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits)
         if (!it->type.endsWith(QLatin1String("/worksheet")))
             continue; // chart, dialog and macro sheets are no worksheets
         Sheet &sheet = workbook.AddSheet(ref.name);
-        SheetHandler handler(sheet, strings.strings, dateClasses, book.date1904, cells, limits);
+        SheetHandler handler(sheet, strings.Base(), strings.Count(), dateClasses, book.date1904,
+                             cells, limits);
         if (!package.Parse(it->target, handler))
             Damaged(QStringLiteral("工作表%1").arg(ref.name));
         handler.Finish();

@@ -1,11 +1,13 @@
 #pragma once
 
+// The .xlsx reader, and the date formats both readers share.
+
 #include "Workbook.h"
 
 namespace spreadsheet::detail {
 
 // Reads an Office Open XML workbook (.xlsx, .xlsm) from its zip package, streaming each part.
-Workbook ReadXlsx(const QString &path, const ReadLimits &limits);
+Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopRequested &stop);
 
 // Kind of date a number format shows: 0 none, 1 date, 2 date and time, 3 time.
 int DateFormatClass(int builtinId, const QString &formatCode);

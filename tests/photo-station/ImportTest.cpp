@@ -1,5 +1,6 @@
 #include "KameritFixture.h"
 #include "TestSupport.h"
+#include "WorkbookFiles.h"
 
 #include "spreadsheet/Automation.h"
 #include "vcl/IniFile.h"
@@ -127,6 +128,72 @@ TEST_F(ImportTest, MinistryTemplateFillsTheRosterGrid)
         EXPECT_EQ(ui.Texts(), QStringList{QString()}); // the file dialog only
         Application->DestroyForms();
     }
+}
+
+// Names, school codes and other columns that are formulas import the values the file stores.
+TEST_F(ImportTest, FormulaColumnsImportTheirValues)
+{
+    for (const char *file : {"formulas.xls", "formulas.xlsx"}) {
+        SCOPED_TRACE(file);
+        Open();
+        Press(excelopen->Button1, Fixture(QString::fromLatin1(file)));
+        Wait();
+        EXPECT_EQ(Rows(Form1->StringGrid1), (QStringList{
+                                                "0|姓名|性别|身份证件号|班级|照否|学校标识码",
+                                                "1|张三|男|110101200501011234|一年级1班|否|3100001",
+                                                "2|李四|女|110101200502021234|一年级2班|否|3100002",
+                                                "3|WANG|男||一年级2班|否|3100002",
+                                            }));
+        EXPECT_FALSE(Form5->IsShowing());
+        Application->DestroyForms();
+    }
+}
+
+// A roster that fills its sheet to the last row the format has imports every student and ends
+// as a success.
+TEST_F(ImportTest, RosterDownToTheSheetsLastRowImportsEveryStudent)
+{
+    for (const auto &[file, title] : {std::pair{"lastrows.xls", 65530}, std::pair{"lastrows.xlsx", 1048570}}) {
+        SCOPED_TRACE(file);
+        Open();
+        SetGroup(1, QStringLiteral("学生基础信息"), {title, title + 1, 2, 3, 13, 16, 1});
+        Press(excelopen->Button5, Fixture(QString::fromLatin1(file)));
+        Wait();
+        const QStringList rows = Rows(Form1->StringGrid1);
+        ASSERT_EQ(rows.size(), 7);
+        EXPECT_EQ(rows[0], QStringLiteral("0|姓名|性别|身份证件号|班级|照否|学校标识码"));
+        EXPECT_EQ(rows[6], QStringLiteral("6|末行6|女|110101200901000006|九年级1班|否|3100009"));
+        EXPECT_FALSE(Form5->IsShowing());
+        EXPECT_EQ(Form5->ProgressBar1->Position(), 100);
+        EXPECT_FALSE(Form5->ProgressBar1->Enabled());
+        Application->DestroyForms();
+    }
+}
+
+// A roster of more students than one import takes is refused with its reason before any row
+// reaches the grid.
+TEST_F(ImportTest, RosterOfMoreThanOneHundredThousandStudentsIsRefused)
+{
+    std::string data = "<row r=\"1\">" + testsupport::InlineCell("A1", "学校标识码")
+        + testsupport::InlineCell("B1", "姓名") + "</row>";
+    for (int r = 2; r <= 100002; ++r) {
+        const std::string n = std::to_string(r);
+        data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n
+            + "\" t=\"s\"><v>1</v></c></row>";
+    }
+    const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+    ASSERT_TRUE(testsupport::WriteXlsx(path, {{"学生基础信息", data}}, "<si><t>3100001</t></si><si><t>学生</t></si>"));
+
+    Open();
+    const QStringList roster = Rows(Form1->StringGrid1);
+    Press(excelopen->Button1, path);
+    Wait();
+    const QStringList lines = Form5->Label1->Caption().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("名单中的学生超过100000名,无法导入:一次最多导入100000名学生."));
+    EXPECT_TRUE(Form5->IsShowing());
+    EXPECT_EQ(Form5->ProgressBar1->Position(), 40); // counted to the end
+    EXPECT_EQ(Rows(Form1->StringGrid1), roster);
 }
 
 TEST_F(ImportTest, OwnTemplateClosesTheFormAtOnceAlsoOnCancel)
@@ -289,15 +356,17 @@ TEST_F(ImportTest, FailuresWithTheApplicationAnsweringAreShownAfterTheCleanUp)
         const char *file;
         Mapping mapping;
         const char *reason; // part of the second line
+        int bar;            // where the run stood
     } cases[] = {
-        {"notaworkbook.xls", kMinistry, "不是excel工作簿"},
-        {"corrupt.xls", kMinistry, ""},
-        {"truncated.xls", kMinistry, ""},
-        {"truncated.xlsx", kMinistry, ""},
-        {"encrypted.xls", kMinistry, "已加密"},
-        {"missing.xls", kMinistry, "文件不存在"},
-        {"roster.xls", {1, 2, 0, 3, 13, 16, 1}, "单元格地址无效(第2行,第0列)"},
-        {"roster.xls", {0, 2, 2, 3, 13, 16, 1}, "单元格地址无效(第0行,第2列)"},
+        {"notaworkbook.xls", kMinistry, "不是excel工作簿", 10},
+        {"corrupt.xls", kMinistry, "", 10},
+        {"truncated.xls", kMinistry, "", 10},
+        {"truncated.xlsx", kMinistry, "", 10},
+        {"encrypted.xls", kMinistry, "已加密", 10},
+        {"missing.xls", kMinistry, "文件不存在", 10},
+        {"roster.xls", {1, 2, 0, 3, 13, 16, 1}, "单元格地址无效(第2行,第0列)", 20},
+        // Counting stopped at row 7 of 9, at bar 20 + 7/9 of 20.
+        {"roster.xls", {0, 2, 2, 3, 13, 16, 1}, "单元格地址无效(第0行,第2列)", 35},
     };
     Open();
     for (const Case &c : cases) {
@@ -314,6 +383,7 @@ TEST_F(ImportTest, FailuresWithTheApplicationAnsweringAreShownAfterTheCleanUp)
         EXPECT_EQ(lines[2], QStringLiteral("请单击进度条退出进程。"));
         EXPECT_TRUE(Form5->IsShowing());
         EXPECT_TRUE(Form5->ProgressBar1->Enabled());
+        EXPECT_EQ(Form5->ProgressBar1->Position(), c.bar);
         EXPECT_EQ(Form5->ClientHeight(), Form5->Label1->Height() + Form5->ProgressBar1->Height() + 12);
         EXPECT_FALSE(Form1->RosterView); // the clean-up ran to its end
         Form5->DoMouseDown(mbLeft, 0, 2, 2);
@@ -361,6 +431,36 @@ TEST_F(ImportTest, ExitDuringImportsStopsAndJoinsTheWorkers)
     ASSERT_TRUE(testsupport::PumpUntil([] { return TMyThread::ActiveCount() < 3; }));
     Application->DestroyForms();
     EXPECT_EQ(TMyThread::ActiveCount(), 0);
+    EXPECT_EQ(ImportCriticalSection, nullptr);
+}
+
+// The program's exit stops a run that is reading a large workbook, inside the read: the exit
+// does not wait for the read, and no row reaches the roster.
+TEST_F(ImportTest, ExitDuringALongReadStopsTheRead)
+{
+    std::string data;
+    data.reserve(40u << 20);
+    for (int r = 1; r <= 400000; ++r) {
+        const std::string n = std::to_string(r);
+        data += "<row r=\"" + n + "\">" + testsupport::InlineCell("A" + n, "3100001")
+            + testsupport::InlineCell("B" + n, "学生" + n) + "</row>";
+    }
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    ASSERT_TRUE(testsupport::WriteXlsx(path, {{"学生基础信息", data}}, std::string(), true));
+    data = std::string();
+
+    Open();
+    const QStringList roster = Rows(Form1->StringGrid1);
+    Press(excelopen->Button1, path);
+    // The bar reaches 10 right before the workbook is opened.
+    ASSERT_TRUE(testsupport::PumpUntil([] { return Form5->ProgressBar1->Position() == 10; }));
+    QElapsedTimer clock;
+    clock.start();
+    TMyThread::StopAll();
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(TMyThread::ActiveCount(), 0);
+    EXPECT_EQ(Rows(Form1->StringGrid1), roster);
+    Application->DestroyForms();
     EXPECT_EQ(ImportCriticalSection, nullptr);
 }
 

@@ -1,71 +1,85 @@
 #include "spreadsheet/CompoundFile.h"
 #include "spreadsheet/Workbook.h"
 
+#include "WorkbookFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <string>
 
 using namespace spreadsheet;
+using namespace testsupport;
 
 namespace {
 
-// A zip package of the given parts, each stored deflated.
-bool WriteZip(const QString &path, const std::map<std::string, std::string> &parts)
+void Put16(QByteArray &b, int at, std::uint16_t v)
 {
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    for (const auto &[name, text] : parts) {
-        zip_source_t *source = zip_source_buffer(zip, text.data(), text.size(), 0);
-        if (!source || zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            zip_discard(zip);
-            return false;
-        }
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+void Put32(QByteArray &b, int at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+ReadErrorKind FailureOf(const QString &path, const StopRequested &stop = StopRequested())
+{
+    try {
+        ReadWorkbookFile(path, FormatHint::ByContent, ReadLimits(), stop);
+    } catch (const WorkbookError &e) {
+        return e.Kind();
     }
-    return zip_close(zip) == 0;
+    ADD_FAILURE() << "no error for " << path.toStdString();
+    return ReadErrorKind::ReadError;
 }
 
-// A one-sheet package whose sheet XML holds the given <sheetData> content, and a shared-string
-// table with the given <sst> content when that is not empty.
-bool WriteSheetPackage(const QString &path, const std::string &sheetData,
-                       const std::string &sharedStrings = std::string())
+// An SST record with the given counts and texts.
+QByteArray BiffSst(std::uint32_t total, std::uint32_t unique, const QStringList &texts)
 {
-    std::map<std::string, std::string> parts = {
-        {"_rels/.rels",
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
-         R"(</Relationships>)"},
-        {"xl/workbook.xml",
-         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-         R"(<sheets><sheet name="s" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-         + std::string(sharedStrings.empty() ? "" : R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)")
-         + "</Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
-             + sheetData + "</sheetData></worksheet>"},
-    };
-    if (!sharedStrings.empty())
-        parts["xl/sharedStrings.xml"] =
-            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings
-            + "</sst>";
-    return WriteZip(path, parts);
+    QByteArray data(8, '\0');
+    Put32(data, 0, total);
+    Put32(data, 4, unique);
+    for (const QString &text : texts) {
+        QByteArray s(3, '\0');
+        Put16(s, 0, std::uint16_t(text.size()));
+        s[2] = 1;
+        for (QChar c : text) {
+            QByteArray u(2, '\0');
+            Put16(u, 0, c.unicode());
+            s += u;
+        }
+        data += s;
+    }
+    return BiffRecord(0x00FC, data);
 }
 
-std::string InlineCell(const std::string &address, const std::string &text)
+QByteArray BiffLabelSst(int row, int column, std::uint32_t index)
 {
-    return "<c r=\"" + address + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    QByteArray data(10, '\0');
+    Put16(data, 0, std::uint16_t(row));
+    Put16(data, 2, std::uint16_t(column));
+    Put32(data, 6, index);
+    return BiffRecord(0x00FD, data);
+}
+
+QByteArray BiffDimension(std::uint32_t rows, std::uint16_t columns)
+{
+    QByteArray data(14, '\0');
+    Put32(data, 4, rows);
+    Put16(data, 10, columns);
+    return BiffRecord(0x0200, data);
 }
 
 } // namespace
@@ -87,7 +101,7 @@ TEST(HostileWorkbook, CellsInReverseOrderAreReadInReasonableTime)
         data += InlineCell(ColumnLetters(c).toStdString() + "7", "c");
     data += InlineCell("A7", "again") + "</row>";
     const QString path = dir.filePath(QStringLiteral("reversed.xlsx"));
-    ASSERT_TRUE(WriteSheetPackage(path, data));
+    ASSERT_TRUE(WriteXlsx(path, {{"s", data}}));
 
     const Workbook book = ReadWorkbookFile(path);
     ASSERT_EQ(book.SheetCount(), 1);
@@ -120,7 +134,7 @@ TEST(HostileWorkbook, SharedStringsCountAgainstTheCellLimit)
     for (int i = 0; i < 2000; ++i)
         items += "<si/>";
     const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
-    ASSERT_TRUE(WriteSheetPackage(path, R"(<row r="1"><c r="A1" t="s"><v>1999</v></c></row>)", items));
+    ASSERT_TRUE(WriteXlsx(path, {{"s", R"(<row r="1"><c r="A1" t="s"><v>1999</v></c></row>)"}}, items));
     EXPECT_EQ(ReadWorkbookFile(path).SheetAt(0).CellCount(), 1u);
 
     ReadLimits cells;
@@ -134,18 +148,6 @@ TEST(HostileWorkbook, SharedStringsCountAgainstTheCellLimit)
 }
 
 namespace {
-
-void Put16(QByteArray &b, int at, std::uint16_t v)
-{
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void Put32(QByteArray &b, int at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
 
 void PutEntry(QByteArray &b, int at, const char *name, int type, std::uint32_t start, std::uint32_t size)
 {
@@ -197,36 +199,179 @@ TEST(HostileWorkbook, SmallStreamLongerThanTheMiniStreamIsDamaged)
     EXPECT_THROW(compound.ReadStream(QStringLiteral("Workbook")), WorkbookError);
 }
 
-// A shared-string table that claims millions of strings makes the decoder give up on the file;
-// that is a damaged workbook, not a password-protected one.
-TEST(HostileWorkbook, XlsTheDecoderRefusesIsDamagedNotEncrypted)
+
+// A text cell that points past the string table is damaged; a table that declares millions of
+// strings and holds two costs no more than two.
+TEST(HostileWorkbook, XlsStringTableAsItIsNotAsItClaims)
 {
-    QFile in(QStringLiteral(KS_FIXTURES_DIR "/roster.xls"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
-    // The SST record: type 0x00FC, its length, then the total and unique string counts.
-    int sst = -1;
-    for (int i = bytes.indexOf(QByteArray("\xFC\x00", 2)); i >= 0;
-         i = bytes.indexOf(QByteArray("\xFC\x00", 2), i + 1)) {
-        if (detail::U16(bytes.constData() + i + 2) < 8224 && detail::U32(bytes.constData() + i + 4) == 155
-            && detail::U32(bytes.constData() + i + 8) == 80) {
-            sst = i;
-            break;
-        }
-    }
-    ASSERT_GE(sst, 0);
-    Put32(bytes, sst + 4, 0x01000000);
-    Put32(bytes, sst + 8, 0x01000000);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile out(dir.filePath(QStringLiteral("sst.xls")));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
-    try {
-        ReadWorkbookFile(out.fileName());
-        ADD_FAILURE() << "the damaged workbook was read";
-    } catch (const WorkbookError &e) {
-        EXPECT_EQ(e.Kind(), ReadErrorKind::ReadError) << e.what();
+    const QString good = dir.filePath(QStringLiteral("claims.xls"));
+    ASSERT_TRUE(WriteXls(good, XlsWorkbookStream(BiffSst(0x7FFFFFFF, 0x7FFFFFFF, {"甲", "乙"}),
+                                                 {{"s", BiffLabelSst(0, 0, 1) + BiffLabelSst(1, 0, 0)}})));
+    const Workbook book = ReadWorkbookFile(good);
+    ASSERT_EQ(book.SheetCount(), 1);
+    EXPECT_EQ(book.SheetAt(0).At(0, 0).text, QStringLiteral("乙"));
+    EXPECT_EQ(book.SheetAt(0).At(1, 0).text, QStringLiteral("甲"));
+
+    const QString bad = dir.filePath(QStringLiteral("beyond.xls"));
+    ASSERT_TRUE(WriteXls(bad, XlsWorkbookStream(BiffSst(2, 2, {"甲", "乙"}), {{"s", BiffLabelSst(0, 0, 2)}})));
+    EXPECT_EQ(FailureOf(bad), ReadErrorKind::ReadError);
+}
+
+// Elements nested deeper than any workbook nests make the file damaged at the first one too
+// deep, not after the parser has taken memory for all of them.
+TEST(HostileWorkbook, NestingBeyondAnyWorkbookIsDamaged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string open;
+    std::string close;
+    for (int i = 0; i < 100; ++i) {
+        open += "<x>";
+        close += "</x>";
+    }
+    const QString deep = dir.filePath(QStringLiteral("deep.xlsx"));
+    ASSERT_TRUE(WriteXlsx(deep, {{"s", "<row r=\"1\">" + open + close + "</row>"}}));
+    EXPECT_EQ(FailureOf(deep), ReadErrorKind::ReadError);
+
+    // What real parts nest (a rich inline text in a cell) stays well inside the limit.
+    const QString rich = dir.filePath(QStringLiteral("rich.xlsx"));
+    ASSERT_TRUE(WriteXlsx(rich, {{"s", R"(<row r="1"><c r="A1" t="inlineStr"><is><r><rPr><b/></rPr><t>富</t></r></is></c></row>)"}}));
+    EXPECT_EQ(ReadWorkbookFile(rich).SheetAt(0).At(0, 0).text, QStringLiteral("富"));
+}
+
+// A text longer than any cell holds, and a tag the parser would have to keep whole for
+// megabytes, are refused as soon as they pass what a workbook can hold.
+TEST(HostileWorkbook, TextsAndTagsLongerThanAnyWorkbookHoldsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("text.xlsx"));
+    ASSERT_TRUE(WriteXlsx(text, {{"s", InlineCell("A1", std::string(1 << 20, 'a'))}}));
+    EXPECT_EQ(FailureOf(text), ReadErrorKind::TooLarge);
+    const QString tag = dir.filePath(QStringLiteral("tag.xlsx"));
+    ASSERT_TRUE(WriteXlsx(tag, {{"s", "<row r=\"1\" x=\"" + std::string(8 << 20, 'a') + "\"/>"}}));
+    EXPECT_EQ(FailureOf(tag), ReadErrorKind::ReadError);
+
+    // The longest text a cell holds is read, in characters of three bytes each.
+    std::string chinese;
+    for (int i = 0; i < 32767; ++i)
+        chinese += "长";
+    const QString longest = dir.filePath(QStringLiteral("longest.xlsx"));
+    ASSERT_TRUE(WriteXlsx(longest, {{"s", InlineCell("A1", chinese)}}));
+    EXPECT_EQ(ReadWorkbookFile(longest).SheetAt(0).At(0, 0).text, QString(32767, QChar(u'长')));
+}
+
+// A read stops when its caller asks, in the middle of the file, in both formats.
+TEST(HostileWorkbook, ReadStopsWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kRows = 20000;
+    QByteArray cells;
+    std::string data;
+    for (int r = 0; r < kRows; ++r) {
+        cells += BiffLabel(r, 0, QStringLiteral("学生%1").arg(r)) + BiffNumber(r, 1, r);
+        data += "<row r=\"" + std::to_string(r + 1) + "\">" + InlineCell("A" + std::to_string(r + 1), "学生")
+            + "<c r=\"B" + std::to_string(r + 1) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    }
+    const QString xls = dir.filePath(QStringLiteral("long.xls"));
+    const QString xlsx = dir.filePath(QStringLiteral("long.xlsx"));
+    ASSERT_TRUE(WriteXls(xls, XlsWorkbookStream(QByteArray(), {{"s", cells}})));
+    ASSERT_TRUE(WriteXlsx(xlsx, {{"s", data}}));
+    for (const QString &path : {xls, xlsx}) {
+        SCOPED_TRACE(path.toStdString());
+        int asked = 0;
+        EXPECT_EQ(ReadWorkbookFile(path, FormatHint::ByContent, ReadLimits(), [&] { return ++asked < 0; })
+                      .SheetAt(0).CellCount(), std::size_t(2 * kRows));
+        ASSERT_GT(asked, 4); // asked all along the read
+        const int whole = asked;
+        asked = 0;
+        EXPECT_EQ(FailureOf(path, [&] { return ++asked == 3; }), ReadErrorKind::Stopped);
+        EXPECT_EQ(asked, 3) << "of " << whole;
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Virtual memory of this process in bytes.
+std::uint64_t VirtualSize()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// Reads the file in a child process that may take at most `extra` bytes of memory beyond what it
+// starts with. 0 when the read ended (read or refused), 3 when memory ran out.
+int ReadUnderCeiling(const QString &path, std::uint64_t extra)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = VirtualSize() + extra;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(4);
+        try {
+            ReadWorkbookFile(path);
+        } catch (const WorkbookError &) {
+        } catch (const std::bad_alloc &) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+// Files that hold little but claim much, or nest without end, are read or refused within 300 MB.
+TEST(HostileWorkbook, SmallFilesStayUnderTheMemoryCeiling)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QString> files;
+
+    // Four million nested elements in a few kilobytes (over 500 MB to a parser that follows
+    // them all).
+    std::string nested;
+    nested.reserve(4000000 * 3);
+    for (int i = 0; i < 4000000; ++i)
+        nested += "<x>";
+    files.push_back(dir.filePath(QStringLiteral("nested.xlsx")));
+    ASSERT_TRUE(WriteXlsx(files.back(), {{"s", nested}}));
+    nested = std::string();
+
+    // More empty shared strings than a workbook may hold.
+    std::string empty;
+    empty.reserve(9000000 * 5);
+    for (int i = 0; i < 9000000; ++i)
+        empty += "<si/>";
+    files.push_back(dir.filePath(QStringLiteral("empty.xlsx")));
+    ASSERT_TRUE(WriteXlsx(files.back(), {{"s", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}}, empty));
+    empty = std::string();
+
+    // The whole sheet claimed, one cell held.
+    files.push_back(dir.filePath(QStringLiteral("claims.xlsx")));
+    ASSERT_TRUE(WriteXlsx(files.back(),
+                          {{"s", R"(</sheetData><dimension ref="A1:XFD1048576"/><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"}}));
+    files.push_back(dir.filePath(QStringLiteral("claims.xls")));
+    ASSERT_TRUE(WriteXls(files.back(), XlsWorkbookStream(BiffSst(0x7FFFFFFF, 0x7FFFFFFF, {"x"}),
+                                                         {{"s", BiffDimension(65536, 256) + BiffLabelSst(65535, 255, 0)}})));
+    // Twenty sheets that each claim the whole 65536 x 256 grid.
+    files.push_back(QStringLiteral(KS_FIXTURES_DIR "/hugegrid.xls"));
+
+    for (const QString &path : files)
+        EXPECT_EQ(ReadUnderCeiling(path, 300ull << 20), 0) << path.toStdString();
+}
+#endif

@@ -4,6 +4,7 @@
 #include "spreadsheet/XlsxReader.h"
 
 #include "TestSupport.h"
+#include "WorkbookFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,8 +90,8 @@ TEST(WorkbookSheet, SparseCellsInAnyOrder)
     EXPECT_EQ(sheet.At(5, 1).text, QStringLiteral("b6"));
     EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("a1"));
     EXPECT_EQ(sheet.At(1048575, 16383).text, QStringLiteral("corner"));
-    EXPECT_EQ(sheet.Find(5, 2), nullptr);
-    EXPECT_EQ(sheet.Find(4, 3), nullptr);
+    EXPECT_FALSE(sheet.Find(5, 2));
+    EXPECT_FALSE(sheet.Find(4, 3));
     EXPECT_EQ(sheet.At(7, 7).kind, CellKind::Empty);
     EXPECT_EQ(sheet.LastRow(), 1048575);
     EXPECT_EQ(sheet.LastColumn(), 16383);
@@ -135,7 +136,7 @@ TEST_P(BothFormats, ReadTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BothFormats,
-                         ::testing::Values("roster", "columns72", "columnI", "kinds", "single"));
+                         ::testing::Values("roster", "columns72", "columnI", "kinds", "single", "formulas"));
 
 // Kinds of cells, one row each in column B of the kinds fixture.
 class CellKinds : public ::testing::TestWithParam<const char *> {};
@@ -172,7 +173,7 @@ TEST_P(CellKinds, EachKindAsStored)
         {11, CellKind::Boolean, false, "FALSE", 0},
         {12, CellKind::Error, false, "#N/A", 0},
         {13, CellKind::Error, false, "#DIV/0!", 0},
-        {14, CellKind::Empty, true, "", 0}, // formula results are not stored by these writers
+        {14, CellKind::Empty, true, "", 0}, // these writers store an empty result
         {15, CellKind::Empty, true, "", 0},
         {16, CellKind::Empty, false, "", 0},
     };
@@ -188,6 +189,125 @@ TEST_P(CellKinds, EachKindAsStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CellKinds, ::testing::Values("kinds.xls", "kinds.xlsx"));
+
+// Formula cells give the result the file stores with them: a number (a date where the cell's
+// format shows one), a text (in .xls from the record after the formula, a long one running on
+// into the next record), a truth value, an error, an empty text. For the sheet printer's reader
+// they stay no text.
+class FormulaResults : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FormulaResults, StoredResultsAreRead)
+{
+    const Workbook book = ReadWorkbookFile(Fixture(QString::fromLatin1(GetParam())));
+    ASSERT_EQ(book.SheetCount(), 3);
+    const Sheet &sheet = book.SheetAt(2);
+    const struct {
+        CellKind kind;
+        QString automation;
+    } expected[] = {
+        {CellKind::Number, "3"},
+        {CellKind::Date, "2010-05-06"},
+        {CellKind::Text, "文本"},
+        {CellKind::Text, QString(4110, QChar(u'长')) + QString(500, QLatin1Char('x'))},
+        {CellKind::Boolean, "True"},
+        {CellKind::Boolean, "False"},
+        {CellKind::Error, ""},
+        {CellKind::Empty, ""}, // an empty text: no value either way
+    };
+    for (int r = 0; r < 8; ++r) {
+        const Cell cell = sheet.At(r, 1);
+        EXPECT_TRUE(cell.formula) << r;
+        if (r < 7) {
+            EXPECT_EQ(cell.kind, expected[r].kind) << r;
+        }
+        EXPECT_EQ(AutomationCellText(cell), expected[r].automation) << r;
+        EXPECT_EQ(WorkbookReader::StringCellText(sheet, 1, r), QString()) << r;
+    }
+    EXPECT_EQ(sheet.At(6, 1).text, QStringLiteral("#DIV/0!"));
+
+    // Names and school codes that are formulas.
+    const Sheet &roster = book.SheetAt(1);
+    EXPECT_EQ(AutomationCellText(roster.At(1, 0)), QStringLiteral("3100001"));
+    EXPECT_EQ(AutomationCellText(roster.At(1, 1)), QStringLiteral("张三"));
+    EXPECT_EQ(AutomationCellText(roster.At(2, 0)), QStringLiteral("3100002"));
+    EXPECT_EQ(AutomationCellText(roster.At(3, 1)), QStringLiteral("WANG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormulaResults, ::testing::Values("formulas.xls", "formulas.xlsx"));
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+QByteArray Utf16(const QString &text)
+{
+    QByteArray b;
+    for (QChar c : text)
+        b += Bytes({c.unicode() & 0xFF, c.unicode() >> 8});
+    return b;
+}
+
+QByteArray LabelSst(int row, int index)
+{
+    return testsupport::BiffRecord(0x00FD, Bytes({row, 0, 0, 0, 0x0F, 0, index, 0, 0, 0}));
+}
+
+} // namespace
+
+// The string table runs on into CONTINUE records: characters go on after a new flags byte (and
+// may change width there), run and extension data go on as they are.
+TEST(WorkbookXls, SharedStringsRunOnIntoContinueRecords)
+{
+    using testsupport::BiffRecord;
+    const QByteArray sst =
+        BiffRecord(0x00FC, Bytes({3, 0, 0, 0, 3, 0, 0, 0}) + Bytes({4, 0, 1}) + Utf16("甲乙"))
+        + BiffRecord(0x003C, Bytes({1}) + Utf16("丙丁")                  // wide, as before
+                                 + Bytes({6, 0, 0x08, 1, 0}) + "abc")    // one run, narrow
+        + BiffRecord(0x003C, Bytes({0}) + "def" + Bytes({0, 0}))         // half the run
+        + BiffRecord(0x003C, Bytes({0, 0}) + Bytes({2, 0, 0x05, 3, 0, 0, 0}) + Utf16("末") )
+        + BiffRecord(0x003C, Bytes({0}) + "z" + Bytes({9, 9, 9}));       // narrow now; extension
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("continued.xls"));
+    ASSERT_TRUE(testsupport::WriteXls(
+        path, testsupport::XlsWorkbookStream(sst, {{"s", LabelSst(0, 0) + LabelSst(1, 1) + LabelSst(2, 2)}})));
+    const Workbook book = ReadWorkbookFile(path);
+    const Sheet &sheet = book.SheetAt(0);
+    EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("甲乙丙丁"));
+    EXPECT_EQ(sheet.At(1, 0).text, QStringLiteral("abcdef"));
+    EXPECT_EQ(sheet.At(2, 0).text, QStringLiteral("末z"));
+}
+
+// Excel 95 workbooks keep their texts in the workbook's code page.
+TEST(WorkbookXls, Biff5TextsInTheWorkbooksCodePage)
+{
+    using testsupport::BiffRecord;
+    const QByteArray name = QByteArray("\xB5\xDA\xD2\xBB"); // 第一 in code page 936
+    const QByteArray text = QByteArray("\xD5\xC5\xC8\xFD"); // 张三
+    QByteArray stream = BiffRecord(0x0809, Bytes({0, 5, 5, 0, 0, 0, 0, 0}))
+        + BiffRecord(0x0042, Bytes({0xA8, 0x03})); // code page 936
+    const int position = stream.size() + 4;
+    stream += BiffRecord(0x0085, Bytes({0, 0, 0, 0, 0, 0, 4}) + name) + BiffRecord(0x000A, QByteArray());
+    const int sheetStart = stream.size();
+    stream[position] = char(sheetStart & 0xFF);
+    stream[position + 1] = char(sheetStart >> 8);
+    stream += BiffRecord(0x0809, Bytes({0, 5, 0x10, 0, 0, 0, 0, 0}))
+        + BiffRecord(0x0204, Bytes({1, 0, 2, 0, 0x0F, 0, 4, 0}) + text) + BiffRecord(0x000A, QByteArray());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("biff5.xls"));
+    ASSERT_TRUE(testsupport::WriteXls(path, stream));
+    const Workbook book = ReadWorkbookFile(path);
+    ASSERT_EQ(book.SheetCount(), 1);
+    EXPECT_EQ(book.SheetAt(0).Name(), QStringLiteral("第一"));
+    EXPECT_EQ(book.SheetAt(0).At(1, 2).text, QStringLiteral("张三"));
+}
 
 TEST(WorkbookXlsx, PartsAsTheRelationshipsName)
 {
@@ -214,7 +334,7 @@ TEST(WorkbookXlsx, PartsAsTheRelationshipsName)
     EXPECT_EQ(first.At(2, 2).text, QStringLiteral("ab"));
     EXPECT_EQ(first.At(2, 3).kind, CellKind::Boolean);
     EXPECT_EQ(first.At(2, 4).text, QStringLiteral("#REF!"));
-    EXPECT_EQ(first.Find(2, 5), nullptr); // formatted blank: used, not stored
+    EXPECT_FALSE(first.Find(2, 5)); // formatted blank: used, not stored
     EXPECT_EQ(first.LastRow(), 2);
     EXPECT_EQ(first.LastColumn(), 5);
     // The recorded dimension reaches further than the cells.
@@ -248,7 +368,6 @@ TEST(WorkbookErrors, EveryBadFileGivesItsKind)
         {"baddimension.xls", ReadErrorKind::ReadError},
         {"beyondlimits.xlsx", ReadErrorKind::ReadError},
         {"entities.xlsx", ReadErrorKind::ReadError},
-        {"hugegrid.xls", ReadErrorKind::TooLarge},
     };
     for (const auto &[name, kind] : cases)
         EXPECT_EQ(KindOfFailure(Fixture(QString::fromLatin1(name))), kind) << name;
@@ -263,14 +382,16 @@ TEST(WorkbookErrors, EveryBadFileGivesItsKind)
 
 TEST(WorkbookErrors, LimitsAgainstHostileFiles)
 {
-    const QString bomb = Fixture(QStringLiteral("bomb.xlsx")); // 24 MB of blanks in 26 KB
-    EXPECT_NO_THROW(ReadWorkbookFile(bomb));
+    // 24 MB of blanks in 26 KB, as one text: more than any cell holds.
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("bomb.xlsx"))), ReadErrorKind::TooLarge);
     ReadLimits entry;
-    entry.maxEntryBytes = 8 << 20;
-    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, entry), ReadErrorKind::TooLarge);
+    entry.maxEntryBytes = 2000; // the roster's sheet unpacks to more
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xlsx")), FormatHint::ByContent, entry),
+              ReadErrorKind::TooLarge);
     ReadLimits total;
-    total.maxTotalBytes = 8 << 20;
-    EXPECT_EQ(KindOfFailure(bomb, FormatHint::ByContent, total), ReadErrorKind::TooLarge);
+    total.maxTotalBytes = 6000;
+    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xlsx")), FormatHint::ByContent, total),
+              ReadErrorKind::TooLarge);
 
     for (const char *name : {"roster.xls", "roster.xlsx"}) {
         ReadLimits cells;
@@ -286,10 +407,13 @@ TEST(WorkbookErrors, LimitsAgainstHostileFiles)
         EXPECT_EQ(KindOfFailure(Fixture(QLatin1String(name)), FormatHint::ByContent, sheets),
                   ReadErrorKind::TooLarge) << name;
     }
-    ReadLimits grid;
-    grid.maxXlsGridCells = 100; // the roster sheet spans 8 x 72
-    EXPECT_EQ(KindOfFailure(Fixture(QStringLiteral("roster.xls")), FormatHint::ByContent, grid),
-              ReadErrorKind::TooLarge);
+
+    // Sheets that claim the whole grid cost only the cells they hold.
+    const Workbook huge = ReadWorkbookFile(Fixture(QStringLiteral("hugegrid.xls")));
+    ASSERT_EQ(huge.SheetCount(), 20);
+    EXPECT_EQ(huge.SheetAt(19).CellCount(), 2u);
+    EXPECT_EQ(huge.SheetAt(19).LastRow(), 65535);
+    EXPECT_EQ(huge.SheetAt(19).At(65535, 255).text, QStringLiteral("z"));
 }
 
 // Damaged copies of real workbooks: every one is read or refused with an error, never a crash.

@@ -1,6 +1,7 @@
 #include "SheetwrightFixture.h"
 
 #include "TestSupport.h"
+#include "WorkbookFiles.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ TEST_P(RosterImport, ValuesAreTakenAsTheyStand)
         EXPECT_EQ(Column(col), QStringList(8)) << col;
 }
 
+// Students down to the last row the format has are all imported, without an error.
+TEST_P(RosterImport, StudentsDownToTheSheetsLastRow)
+{
+    Start();
+    Import(File("lastrows"));
+    EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+    // The titles six rows above are a row with column I filled too.
+    EXPECT_EQ(Column(kNameColumn), (QStringList{"姓名", "末行1", "末行2", "末行3", "末行4", "末行5", "末行6"}));
+    EXPECT_EQ(Column(kIdNumberColumn).last(), QStringLiteral("110101200901000006"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RosterImport, ::testing::Values(".xls", ".xlsx"),
                          [](const auto &info) { return std::string(info.param + 1); });
 
@@ -132,6 +144,29 @@ TEST_F(RosterImportFormats, WorkbookThatCannotBeReadLeavesAnEmptyGrid)
         EXPECT_TRUE(Main->Button1->Enabled() && Main->BitBtn1->Enabled() && Main->BitBtn2->Enabled());
         EXPECT_EQ(RowValues[kNameColumn], QStringLiteral("李四"));
     }
+}
+
+// A roster of more students than one import takes is refused before the grid grows.
+TEST_F(RosterImportFormats, RosterOfMoreThanOneHundredThousandStudentsIsRefused)
+{
+    std::string data;
+    for (int r = 2; r <= 100002; ++r) {
+        const std::string n = std::to_string(r);
+        data += "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"s\"><v>0</v></c><c r=\"I" + n
+            + "\" t=\"s\"><v>1</v></c></row>";
+    }
+    const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+    ASSERT_TRUE(testsupport::WriteXlsx(path, {{"说明", ""}, {"学生基础信息", data}},
+                                       "<si><t>学生</t></si><si><t>居民身份证</t></si>"));
+    Start();
+    Import(Fixture(QStringLiteral("roster.xls")));
+    ui.Clear();
+    Import(path);
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("名单中的学生超过100000名,无法导入:一次最多导入100000名学生.")});
+    EXPECT_EQ(Main->Sg->RowCount(), 2);
+    EXPECT_EQ(Main->Sg->Row(1), QStringList(71));
+    EXPECT_TRUE(Main->Button1->Enabled() && Main->BitBtn1->Enabled() && Main->BitBtn2->Enabled());
 }
 
 TEST_F(RosterImportFormats, CancelledDialogKeepsTheRosterAndShowsRowOne)
