@@ -124,14 +124,13 @@ std::string FileText(const std::string &path)
     return file ? text.str() : std::string();
 }
 
-// The tightest cpu.max from the process's cgroup up to the root of the cgroup v2 tree; 0 when
-// there is none (no cgroup v2, or no limit).
-int CgroupCpuLimit()
+} // namespace
+
+int CgroupCpuLimit(const std::string &mountInfo, const std::string &cgroups)
 {
-#if defined(__linux__)
     // The v2 tree's mount point and the part of the hierarchy it shows.
     std::string mount, mountRoot;
-    std::istringstream mounts(FileText("/proc/self/mountinfo"));
+    std::istringstream mounts(mountInfo);
     for (std::string line; std::getline(mounts, line);) {
         const size_t dash = line.find(" - ");
         if (dash == std::string::npos || line.compare(dash + 3, 8, "cgroup2 ") != 0)
@@ -141,32 +140,29 @@ int CgroupCpuLimit()
         fields >> id >> parent >> device >> mountRoot >> mount;
         break;
     }
-    if (mount.empty())
-        return 0;
     std::string path;
-    std::istringstream groups(FileText("/proc/self/cgroup"));
+    std::istringstream groups(cgroups);
     for (std::string line; std::getline(groups, line);)
         if (line.compare(0, 3, "0::") == 0)
             path = line.substr(3);
-    if (mountRoot != "/" && path.compare(0, mountRoot.size(), mountRoot) == 0)
-        path = path.substr(mountRoot.size());
-    if (path.find("/..") != std::string::npos)
+    if (mount.empty() || path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
         return 0;
+    if (mountRoot != "/" && path.compare(0, mountRoot.size(), mountRoot) == 0)
+        path.erase(0, mountRoot.size());
     int limit = 0;
     for (;;) {
         const int here = CpusAllowedBy(FileText(mount + path + "/cpu.max"));
         if (here > 0 && (limit == 0 || here < limit))
             limit = here;
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos || path.empty() || path == "/")
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
             break;
         path.erase(slash);
     }
     return limit;
-#else
-    return 0;
-#endif
 }
+
+namespace {
 
 // CPUs the calling thread may run on; 0 when unknown.
 int AffinityCpus()
@@ -199,7 +195,8 @@ int CpusAllowedBy(const std::string &cpuMax)
 
 int PictureThreads()
 {
-    static const int cgroupLimit = CgroupCpuLimit();
+    static const int cgroupLimit =
+        CgroupCpuLimit(FileText("/proc/self/mountinfo"), FileText("/proc/self/cgroup"));
     int cpus = AffinityCpus();
     if (cpus <= 0)
         cpus = int(std::thread::hardware_concurrency());

@@ -14,6 +14,10 @@ int PictureThreads();
 // limit or a text that cannot be read.
 int CpusAllowedBy(const std::string &cpuMax);
 
+// The tightest cpu.max from a process's cgroup up to the root of the cgroup v2 tree, given the
+// texts of /proc/<pid>/mountinfo and /proc/<pid>/cgroup; 0 when there is none.
+int CgroupCpuLimit(const std::string &mountInfo, const std::string &cgroups);
+
 // Runs body(first, last) over the rows [0, rows) in blocks of `block` rows, on up to
 // PictureThreads() threads, never more threads than blocks; the calling thread works too. A
 // block is the least work worth a thread of its own: a single block runs on the calling thread
