@@ -1,5 +1,5 @@
 // Record sheet rendering: one sheet to an image, one sheet as a print job (PDF), and a run of
-// 500 sheets with the resident memory before and after.
+// 500 sheets with the resident memory before and after and the run's peak.
 
 #include "RecordSheet.h"
 #include "report/Print.h"
@@ -81,6 +81,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.pdf"));
+    const bench::CasePeak peak;
     double before = 0, after = 0;
     for (auto _ : state) {
         before = bench::ResidentMb("VmRSS:");
@@ -96,6 +97,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_MB"] = after;
     state.counters["file_MB"] = QFileInfo(path).size() / 1048576.0;
+    peak.Report(state);
 }
 BENCHMARK(BM_500SheetsToOnePdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +106,7 @@ void BM_500SheetJobs(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    const bench::CasePeak peak;
     double before = 0, after100 = 0, after = 0;
     for (auto _ : state) {
         before = bench::ResidentMb("VmRSS:");
@@ -123,6 +126,7 @@ void BM_500SheetJobs(benchmark::State &state)
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_100_MB"] = after100;
     state.counters["rss_after_500_MB"] = after;
+    peak.Report(state);
 }
 BENCHMARK(BM_500SheetJobs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -136,6 +140,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }
