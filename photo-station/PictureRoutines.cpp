@@ -221,11 +221,12 @@ void ResampleRows(const Plan &plan, int first, int last)
 {
     WeighedRows &rows = tRows;
     if (rows.plan != plan.id) {
-        rows.plan = plan.id;
+        rows.plan = 0;
         rows.upperRow = rows.lowerRow = -1;
         rows.memory.resize(2 * size_t(plan.stride));
         rows.upper = rows.memory.data();
         rows.lower = rows.upper + plan.stride;
+        rows.plan = plan.id;
     }
     for (int y = first; y < last; ++y) {
         const RowPlace place = PlaceOf(plan, y);
