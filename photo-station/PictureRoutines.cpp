@@ -223,8 +223,11 @@ void ResampleRows(const Plan &plan, int first, int last)
     if (rows.plan != plan.id) {
         rows.plan = 0;
         rows.upperRow = rows.lowerRow = -1;
-        rows.memory.resize(2 * size_t(plan.stride));
-        rows.upper = rows.memory.data();
+        // Rows start on cache lines (the stride is a multiple of one).
+        constexpr size_t kLine = 64 / sizeof(int32_t);
+        rows.memory.resize(2 * size_t(plan.stride) + kLine);
+        const size_t misalign = reinterpret_cast<uintptr_t>(rows.memory.data()) / sizeof(int32_t) % kLine;
+        rows.upper = rows.memory.data() + (kLine - misalign) % kLine;
         rows.lower = rows.upper + plan.stride;
         rows.plan = plan.id;
     }
