@@ -6,6 +6,7 @@
 #include "Forms.h"
 
 #include "capture/VideoDevices.h"
+#include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
@@ -106,6 +107,7 @@ void TForm1::BuildDesign()
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goColSizing | goEditing | goRowSelect);
     StringGrid1->SetColor(Qt::white);
+    StringGrid1->SetBorderStyle(bsNone);
 
     RzGroupBox2 = MakeControl<TGroupBox>(this, this, "RzGroupBox2", 284, 42, 1061, 874);
     RzGroupBox2->SetCaption(QStringLiteral("照片裁剪"));
@@ -134,6 +136,7 @@ void TForm1::BuildDesign()
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
+    TrackBar1->SetPageSize(0);
     Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
     Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
@@ -277,7 +280,8 @@ void TForm1::FormShow(TObject *)
 
     const QString path = SettingsPath();
     LoadSettings(path);
-    if (!win32::AnyFileExists(path)) {
+    // A damaged file (no regular file, or too large) was read as missing and is written anew.
+    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};
@@ -371,7 +375,9 @@ void TForm1::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, i
     StringGrid1->MouseToCell(x, y, col, row);
     if (col < 0 || col > 2 || row < 1 || row >= StringGrid1->RowCount())
         return;
-    StringGrid1->SetCol(col);
+    // The row-number column is a title column: it cannot be current, the row still is.
+    if (col >= StringGrid1->FixedCols())
+        StringGrid1->SetCol(col);
     StringGrid1->SetCurrentRow(row);
     StringGrid1->SetFocus();
     ShowPhotoCheck();

@@ -6,7 +6,8 @@ PACKAGES=(
   qt6-base-dev libqt6printsupport6 qt6-gtk-platformtheme libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libfreexl-dev libzip-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk poppler-utils
+  xvfb xauth fonts-noto-cjk fonts-arphic-ukai poppler-utils
+  cups printer-driver-cups-pdf
   python3-xlwt python3-openpyxl
 )
 missing=()
