@@ -43,6 +43,7 @@ struct Plan {
     int padded;    // bytes rounded up to kVector
     int stride;    // entries kept for a weighed row: padded, and room for the last step's lanes
     int sourceBytes;
+    bool prefetch; // the source is too large for the caches
     uint64_t wd, hd, hs;
     double half;    // D div 2 + 0.5
     double inverse; // 1 / D
@@ -217,6 +218,19 @@ const uint8_t *SourceRow(const Plan &plan, WeighedRows &rows, int sy)
     return rows.lastRow.data();
 }
 
+// Asks the memory for the source rows that target row y needs and the thread has not weighed,
+// while it combines the row before: large pictures come from main memory, not from the caches.
+void PrefetchRows(const Plan &plan, const WeighedRows &rows, int y)
+{
+    const RowPlace place = PlaceOf(plan, y);
+    const int last = std::min(place.sy + 1, plan.source->Height() - 1);
+    for (int r = std::max(place.sy, std::max(rows.upperRow, rows.lowerRow) + 1); r <= last; ++r) {
+        const uint8_t *row = plan.source->ScanLine(r);
+        for (int i = 0; i < plan.sourceBytes; i += 64)
+            __builtin_prefetch(row + i);
+    }
+}
+
 void ResampleRows(const Plan &plan, int first, int last)
 {
     WeighedRows &rows = tRows;
@@ -246,6 +260,8 @@ void ResampleRows(const Plan &plan, int first, int last)
             WeighRow(plan, SourceRow(plan, rows, place.sy + 1), rows.lower);
             rows.lowerRow = place.sy + 1;
         }
+        if (plan.prefetch && y + 1 < last)
+            PrefetchRows(plan, rows, y + 1);
         Combine(plan, rows.upper, place.fy != 0 ? rows.lower : rows.upper, place.fy, plan.target->ScanLine(y));
     }
     if (rows.memory.capacity() * sizeof(int32_t) > kKeptRowBytes) {
@@ -338,6 +354,7 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
     plan.padded = (plan.bytes + kVector - 1) / kVector * kVector;
     plan.stride = plan.padded + kVector;
     plan.sourceBytes = source.Width() * bpp;
+    plan.prefetch = int64_t(source.Stride()) * source.Height() > (int64_t(8) << 20);
     plan.wd = wd;
     plan.hd = hd;
     plan.hs = uint64_t(source.Height() - 1);

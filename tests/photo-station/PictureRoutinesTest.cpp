@@ -154,8 +154,8 @@ TEST(ResampleBitmap, EdgeShapesEqualTheFormulaInBothFormats)
         {2, 2, 3, 3}, {63, 47, 64, 48}, {64, 48, 63, 47}, {100, 80, 100, 80}, {101, 3, 99, 3},
         // tall pictures in many blocks: enlarged, halved, nearly kept, reduced hard
         {20, 3000, 26, 3900}, {40, 3001, 20, 1500}, {30, 2500, 29, 2470}, {30, 4000, 31, 700},
-        // wider than the AVX2 kernel takes
-        {300, 2, 40000, 3},
+        // wider than the AVX2 kernel takes; a source larger than the caches
+        {300, 2, 40000, 3}, {1800, 1700, 640, 600},
     };
     for (const PixelFormat pf : {PixelFormat::Bit24, PixelFormat::Bit32})
         for (const Case &c : cases) {
