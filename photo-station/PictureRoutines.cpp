@@ -115,9 +115,10 @@ __attribute__((target("avx2"))) void WeighRowAvx2(const Plan &plan, const uint8_
     }
 }
 
-__attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineFour(const int32_t *upper, const int32_t *lower,
-                                                               __m256d w0, __m256d w1, __m256d half,
-                                                               __m256d inverse)
+__attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineFour(const int32_t *upper,
+                                                                              const int32_t *lower, __m256d w0,
+                                                                              __m256d w1, __m256d half,
+                                                                              __m256d inverse)
 {
     const __m256d u = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(upper)));
     const __m256d l = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lower)));

@@ -21,9 +21,9 @@ int CgroupCpuLimit(const std::string &mountInfo, const std::string &cgroups);
 // Runs body(first, last) over the rows [0, rows) in blocks of `block` rows, on up to
 // PictureThreads() threads, never more threads than blocks; the calling thread works too. A
 // block is the least work worth a thread of its own: a single block runs on the calling thread
-// alone, so small pictures pay for no threads. `finished`, when given, is called on the calling thread only, with the number of
-// rows finished so far (non-decreasing, last call with `rows`). An exception from a body is
-// rethrown on the calling thread once every thread has stopped.
+// alone, so small pictures pay for no threads. `finished`, when given, is called on the calling
+// thread only, with the number of rows finished so far (non-decreasing, last call with `rows`).
+// An exception from a body is rethrown on the calling thread once every thread has stopped.
 void ParallelRows(int rows, int block, const std::function<void(int first, int last)> &body,
                   const std::function<void(int finished)> &finished = {});
 
