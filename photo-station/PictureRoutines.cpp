@@ -53,7 +53,7 @@ struct Plan {
     std::vector<int32_t> weight; // fx (portable kernel)
     // Per target pixel, padded to whole steps (AVX2 kernel):
     std::vector<int32_t> pixelLeft; // byte of the source pixel a
-    std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves, four lanes a pixel
+    std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves
 };
 
 // The target row y sits at source row sy with remainder fy.
@@ -102,12 +102,14 @@ __attribute__((target("avx2"))) void WeighRowAvx2(const Plan &plan, const uint8_
                                   : _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
                                                      0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
     const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i each = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1); // a pixel's weights to its lanes
     const int pixels = int(plan.pixelLeft.size());
     for (int x = 0; x < pixels; x += 2) {
         const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + left[x]));
         const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + left[x + 1]));
         const __m256i ab = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(p0), p1, 1), spread);
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + 4 * x));
+        const __m256i w = _mm256_permutevar8x32_epi32(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pairs + x))), each);
         __m256i weighed = _mm256_madd_epi16(ab, w);
         if (B == 3)
             weighed = _mm256_permutevar8x32_epi32(weighed, close);
@@ -365,13 +367,12 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
     if (plan.kernel == Kernel::Avx2) {
         const int pixels = (tw + 1) / 2 * 2;
         plan.pixelLeft.assign(size_t(pixels), 0);
-        plan.pairs.assign(4 * size_t(pixels), 0);
+        plan.pairs.assign(size_t(pixels), 0);
         for (int x = 0; x < tw; ++x) {
             const uint64_t u = uint64_t(x) * ws;
             const int32_t sx = int32_t(u / wd), fx = int32_t(u % wd);
             plan.pixelLeft[size_t(x)] = sx * bpp;
-            for (int k = 0; k < bpp; ++k)
-                plan.pairs[4 * size_t(x) + size_t(k)] = int32_t(uint32_t(wd - uint64_t(fx)) | uint32_t(fx) << 16);
+            plan.pairs[size_t(x)] = int32_t(uint32_t(wd - uint64_t(fx)) | uint32_t(fx) << 16);
         }
     } else {
         plan.left.assign(size_t(plan.padded), 0);
