@@ -5,7 +5,6 @@
 #include "WindowDesign.h"
 #include "Forms.h"
 
-#include "capture/VideoDevices.h"
 #include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
@@ -15,7 +14,7 @@
 #include <QImage>
 
 graphics::Bitmap *WorkBitmap = nullptr;
-QStringList *VideoDeviceEnum = nullptr;
+capture::TSysDevEnum *VideoDeviceEnum = nullptr;
 TForm1 *Form1 = nullptr;
 
 using namespace vcl;
@@ -70,9 +69,9 @@ void TForm1::BuildDesign()
     Panel4 = MakeControl<TPanel>(this, RzGroupBox1, "Panel4", 0, 0, 284, 392);
     Panel4->SetAlign(alTop);
     VideoCap1 = MakeControl<TVideoCap>(this, Panel4, "VideoCap1", 14, 4, 256, 192);
-    VideoWindow1 = MakeControl<TPanel>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
-    VideoWindow1->SetColor(Qt::black);
-    VideoWindow1->SetBevelOuter(bvNone);
+    VideoCap1->SetPreviewScaleToWindow(true);
+    VideoCap1->SetPreviewScaleProportional(true);
+    VideoWindow1 = MakeControl<capture::TVideoWindow>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
     RzBitBtn1 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn1", 8, 206, 86, 32);
     RzBitBtn1->SetCaption(QStringLiteral("拍照( &T )"));
     RzBitBtn4 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn4", 99, 206, 86, 32);
@@ -150,6 +149,10 @@ void TForm1::BuildDesign()
     Timer1 = new TTimer(this);
     Timer1->Name = QStringLiteral("Timer1");
     Timer1->SetInterval(300);
+    FilterGraph1 = std::make_unique<capture::TFilterGraph>();
+    Filter1 = std::make_unique<capture::TFilter>(FilterGraph1.get());
+    SampleGrabber1 = std::make_unique<capture::TSampleGrabber>(FilterGraph1.get());
+    VideoWindow1->SetFilterGraph(FilterGraph1.get());
     OpenDialog2 = new TOpenDialog(this);
     OpenDialog2->Name = QStringLiteral("OpenDialog2");
     OpenDialog2->Filter = QStringLiteral("jpge|*.jpg|bmp|*.bmp|all|*.*");
@@ -177,6 +180,7 @@ void TForm1::BuildDesign()
     WireHints();
     WirePictureEvents();
     WireCropEvents();
+    WireCameraEvents();
 
     // Fonts are designed in points; positions at 120 pixels per inch.
     ScaleFromDesign(120);
@@ -254,9 +258,9 @@ void TForm1::FormShow(TObject *)
         StringGrid1->SetCell(c, 0, QString::fromUtf8(titles[c - 1]));
 
     delete VideoDeviceEnum;
-    VideoDeviceEnum = new QStringList(capture::VideoInputDeviceNames());
-    for (const QString &name : *VideoDeviceEnum)
-        ListBox1->Items().Add(name);
+    VideoDeviceEnum = new capture::TSysDevEnum();
+    for (int i = 0; i < VideoDeviceEnum->CountFilters(); ++i)
+        ListBox1->Items().Add(VideoDeviceEnum->FriendlyName(i));
     ListBox1->SetItemIndex(0);
 
     ComboBox1->SetText(QStringLiteral("学籍照片"));
@@ -301,6 +305,8 @@ void TForm1::FormDestroy(TObject *)
     try {
         delete VideoDeviceEnum;
         VideoDeviceEnum = nullptr;
+        FilterGraph1->ClearGraph();
+        FilterGraph1->SetActive(false);
         delete WorkBitmap;
         WorkBitmap = nullptr;
     } catch (...) {
