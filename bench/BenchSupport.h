@@ -1,12 +1,17 @@
 #pragma once
 
-// Helpers the benchmark programs share: memory readings and the generated roster workbooks.
+// Helpers the benchmark programs share: memory readings per case and the generated roster
+// workbooks.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +32,51 @@ inline double ResidentMb(const char *field)
     return 0;
 }
 
+// The process's peak resident size since the last ResetPeakRss().
 inline double PeakRssMb()
 {
     return ResidentMb("VmHWM:");
 }
 
-// Starts a new peak reading.
-inline void ResetPeakRss()
+// Starts a new peak reading from what the process holds now. Heap memory that earlier cases
+// freed goes back to the system first, so that it does not count as this case's. False when the
+// system keeps the old peak.
+inline bool ResetPeakRss()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (clear)
+        return true;
+    static bool told = false;
+    if (!told)
+        std::fprintf(stderr, "the peak resident size cannot be reset here: peaks include earlier cases\n");
+    told = true;
+    return false;
 }
+
+// The peak memory of one benchmark case. Made first thing in the case (before its data), it
+// starts a new peak reading; Report() gives the process's peak during the case (peak_rss_MB)
+// and how far it rose above the resident size at the start (case_peak_MB).
+class CasePeak {
+public:
+    CasePeak()
+    {
+        ResetPeakRss();
+        start_ = ResidentMb("VmRSS:");
+    }
+
+    void Report(benchmark::State &state) const
+    {
+        const double peak = PeakRssMb();
+        state.counters["peak_rss_MB"] = peak;
+        state.counters["case_peak_MB"] = peak - start_;
+    }
+
+private:
+    double start_ = 0;
+};
 
 // Writes bench_roster.xls and bench_roster.xlsx (3,000 students, 72 columns) into the folder with
 // the fixture script; false when it could not.

@@ -1,7 +1,7 @@
 // The photo station's roster import end to end: from the ministry tab's start button to the last
 // row in the roster grid (worker thread, automation facade, hand-over block, grid), for a
 // 3,000-student roster written at start by tests/fixtures/make_fixtures.py. Figures: time per
-// import and the process's peak resident size.
+// import and the process's peak resident size during the case.
 
 #include "Forms.h"
 
@@ -50,6 +50,7 @@ void BM_RosterImport(benchmark::State &state, const char *file)
     // The windows paint once, as they do when the program has started.
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+    bench::ResetPeakRss(); // this case's peak only
     int rows = 0;
     for (auto _ : state) {
         ui.files.push_back({path});

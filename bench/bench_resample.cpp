@@ -1,9 +1,20 @@
-// Zoom resampling: a camera frame and a 12-megapixel photo at 130 %.
+// Zoom resampling: a camera frame and a 12-megapixel photo at 130 % and 50 %, on one thread and
+// on every thread the process may use. Figures: time, target pixels a second, and the peak
+// memory of each case.
 #include "PictureRoutines.h"
+
+#include "graphics/ParallelRows.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -19,36 +30,107 @@ graphics::Bitmap Picture(int w, int h)
     return bmp;
 }
 
-// The resampler alone, into a target of the zoomed size that already exists.
+// Keeps the calling thread on one CPU for the case when asked (the picture routines then use
+// one thread) and gives it its CPUs back afterwards.
+class OneCpu {
+public:
+    explicit OneCpu(bool wanted)
+    {
+#if defined(__linux__)
+        if (!wanted || sched_getaffinity(0, sizeof all_, &all_) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+#endif
+    }
+    ~OneCpu()
+    {
+#if defined(__linux__)
+        if (pinned_)
+            sched_setaffinity(0, sizeof all_, &all_);
+#endif
+    }
+
+private:
+#if defined(__linux__)
+    cpu_set_t all_;
+#endif
+    bool pinned_ = false;
+};
+
+// Arguments: source width and height, zoom in percent, 1 for one thread.
+struct Case {
+    explicit Case(const benchmark::State &state)
+        : width(int(state.range(0))), height(int(state.range(1))), zoom(int(state.range(2))),
+          oneThread(state.range(3) != 0)
+    {
+    }
+    int TargetWidth() const { return width * zoom / 100; }
+    int TargetHeight() const { return height * zoom / 100; }
+    int width, height, zoom;
+    bool oneThread;
+};
+
+void Report(benchmark::State &state, const graphics::Bitmap &target, const bench::CasePeak &peak)
+{
+    state.counters["threads"] = graphics::PictureThreads();
+    state.counters["Mpx/s"] = benchmark::Counter(double(target.Width()) * target.Height() / 1e6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+    peak.Report(state);
+}
+
+// A zoom to the size the view already shows: into the same target again.
 void Resample(benchmark::State &state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    const graphics::Bitmap source = Picture(w, h);
-    graphics::Bitmap target(w * 130 / 100, h * 130 / 100);
+    const Case c(state);
+    const OneCpu cpu(c.oneThread);
+    const bench::CasePeak peak;
+    const graphics::Bitmap source = Picture(c.width, c.height);
+    graphics::Bitmap target(c.TargetWidth(), c.TargetHeight());
     ResampleBitmap(target, source); // touch the target's pages once
     for (auto _ : state) {
         ResampleBitmap(target, source);
         benchmark::DoNotOptimize(target.ScanLine(0));
     }
-    state.counters["Mpx/s"] = benchmark::Counter(double(target.Width()) * target.Height() / 1e6,
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, target, peak);
 }
 
-// As the zoom step does it: a new target bitmap every time.
+// A zoom to another size: a new target while the view still shows the last one.
 void ResampleNewTarget(benchmark::State &state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    const graphics::Bitmap source = Picture(w, h);
+    const Case c(state);
+    const OneCpu cpu(c.oneThread);
+    const bench::CasePeak peak;
+    const graphics::Bitmap source = Picture(c.width, c.height);
+    auto shown = std::make_shared<graphics::Bitmap>(c.TargetWidth(), c.TargetHeight());
+    ResampleBitmap(*shown, source);
     for (auto _ : state) {
-        graphics::Bitmap target(w * 130 / 100, h * 130 / 100);
-        ResampleBitmap(target, source);
-        benchmark::DoNotOptimize(target.ScanLine(0));
+        auto target = std::make_shared<graphics::Bitmap>(c.TargetWidth(), c.TargetHeight());
+        ResampleBitmap(*target, source);
+        benchmark::DoNotOptimize(target->ScanLine(0));
+        shown = std::move(target);
     }
+    Report(state, *shown, peak);
+}
+
+void Sizes(benchmark::internal::Benchmark *b)
+{
+    for (int oneThread : {1, 0})
+        for (int zoom : {130, 50})
+            for (auto size : {std::pair<int, int>{1280, 720}, {4000, 3000}})
+                b->Args({size.first, size.second, zoom, oneThread});
+    b->ArgNames({"w", "h", "zoom", "one_thread"});
 }
 
 } // namespace
 
-BENCHMARK(Resample)->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(ResampleNewTarget)->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Resample)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(ResampleNewTarget)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 // Record sheet rendering: one sheet to an image, one sheet as a print job (PDF), and a run of
-// 500 sheets with the resident memory before and after.
+// 500 sheets with the resident memory before and after and the run's peak.
 
 #include "RecordSheet.h"
 #include "report/Print.h"
@@ -91,6 +91,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
         patterns.push_back(Photo(i));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.pdf"));
+    const bench::CasePeak peak;
     double before = 0, after100 = 0, after = 0;
     qint64 elapsed = 0;
     for (auto _ : state) {
@@ -116,6 +117,7 @@ void BM_500SheetsToOnePdf(benchmark::State &state)
     state.counters["rss_after_500_MB"] = after;
     state.counters["file_MB"] = QFileInfo(path).size() / 1048576.0;
     state.counters["ms_per_sheet"] = elapsed / 500.0;
+    peak.Report(state);
 }
 BENCHMARK(BM_500SheetsToOnePdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -124,6 +126,7 @@ void BM_500SheetJobs(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    const bench::CasePeak peak;
     double before = 0, after100 = 0, after = 0;
     for (auto _ : state) {
         before = bench::ResidentMb("VmRSS:");
@@ -143,6 +146,7 @@ void BM_500SheetJobs(benchmark::State &state)
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_100_MB"] = after100;
     state.counters["rss_after_500_MB"] = after;
+    peak.Report(state);
 }
 BENCHMARK(BM_500SheetJobs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -156,6 +160,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }

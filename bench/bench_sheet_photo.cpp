@@ -1,6 +1,6 @@
 // The student's photo on a record sheet: the lookup and decode for the sheet's photo box (DCT
 // scaled) against a decode at full size, for a 12 MP camera photo and a 100 MP picture, and the
-// size of the one-sheet print job that carries it.
+// size of the one-sheet print job that carries it; the peak memory of each case.
 
 #include "MainWindow.h"
 #include "RecordSheet.h"
@@ -60,6 +60,7 @@ QString PhotoFile(int megapixels)
 void BM_SheetPhotoForTheBox(benchmark::State &state)
 {
     const QFileInfo file(PhotoFile(int(state.range(0))));
+    const bench::CasePeak peak;
     PhotoFolder = file.absolutePath();
     RowValues[kIdNumberColumn] = file.completeBaseName();
     TQR sheet;
@@ -67,6 +68,7 @@ void BM_SheetPhotoForTheBox(benchmark::State &state)
         FindStudentPhoto(QString(), sheet.QRImage1());
         benchmark::DoNotOptimize(sheet.QRImage1().picture.constBits());
     }
+    peak.Report(state);
     state.counters["decoded_px"] = sheet.QRImage1().picture.width() * double(sheet.QRImage1().picture.height());
     state.counters["file_MB"] = file.size() / 1048576.0;
     state.SetLabel(std::to_string(state.range(0)) + " MP");
@@ -77,10 +79,12 @@ BENCHMARK(BM_SheetPhotoForTheBox)->Arg(12)->Arg(100)->Unit(benchmark::kMilliseco
 void BM_PhotoAtFullSize(benchmark::State &state)
 {
     const QString path = PhotoFile(int(state.range(0)));
+    const bench::CasePeak peak;
     for (auto _ : state) {
         const graphics::Bitmap full = graphics::LoadJpegFile(path);
         benchmark::DoNotOptimize(full.ScanLine(0));
     }
+    peak.Report(state);
     state.SetLabel(std::to_string(state.range(0)) + " MP");
 }
 BENCHMARK(BM_PhotoAtFullSize)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -92,6 +96,7 @@ void BM_SheetJobWith12MpPhoto(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
     const QFileInfo file(PhotoFile(12));
+    const bench::CasePeak peak;
     PhotoFolder = file.absolutePath();
     RowValues[kIdNumberColumn] = file.completeBaseName();
     TQR sheet;
@@ -116,6 +121,7 @@ void BM_SheetJobWith12MpPhoto(benchmark::State &state)
     }
     state.counters["job_kB"] = size / 1024.0;
     state.counters["job_kB_full_photo"] = fullSize / 1024.0;
+    peak.Report(state);
 }
 BENCHMARK(BM_SheetJobWith12MpPhoto)->Unit(benchmark::kMillisecond);
 
@@ -129,6 +135,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }

@@ -1,7 +1,7 @@
 // The sheet printer's print run over 500 selected students, each with a photo in the photo
 // folder: every sheet is filled, its photo looked up and decoded, and printed as one job into a
-// PDF file in place of the printer. Figures: time per run and the resident size before, after
-// 100 sheets and after the run.
+// PDF file in place of the printer. Figures: time per run, the resident size before, after
+// 100 sheets and after the run, and the run's peak.
 
 #include "MainWindow.h"
 #include "RecordSheet.h"
@@ -83,6 +83,7 @@ void BM_PrintRun500(benchmark::State &state)
     auto *sheet = new PdfReport(dir.filePath(QStringLiteral("job.pdf")));
     QR = sheet;
 
+    const bench::CasePeak peak;
     double before = 0, after = 0;
     qint64 elapsed = 0;
     for (auto _ : state) {
@@ -101,6 +102,7 @@ void BM_PrintRun500(benchmark::State &state)
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_100_MB"] = sheet->rssAfter100;
     state.counters["rss_after_500_MB"] = after;
+    peak.Report(state);
     vcl::Application->DestroyForms();
     delete QR;
     QR = nullptr;
@@ -117,6 +119,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS %.1f MB\n", bench::ResidentMb("VmHWM:"));
     return 0;
 }

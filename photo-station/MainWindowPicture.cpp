@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace vcl;
 
@@ -35,6 +36,26 @@ void ShowInView(TImage *view, const QImage &picture)
     view->SetPicture(picture);
 }
 
+// The picture of the last zoom, while the view still shows it.
+std::weak_ptr<graphics::Bitmap> gZoomed;
+
+// A bitmap of the zoom's size for the view: the last zoom's own when it has that size and the
+// view is its only holder (nothing else sees it change), else a new one.
+std::shared_ptr<graphics::Bitmap> ZoomTarget(int width, int height)
+{
+    std::shared_ptr<graphics::Bitmap> zoomed = gZoomed.lock();
+    if (zoomed && zoomed->Width() == width && zoomed->Height() == height &&
+        zoomed->Format() == WorkBitmap->Format() && Form1->Image1->Picture().constBits() == zoomed->ScanLine(0)) {
+        Form1->Image1->ClearPicture();
+        if (zoomed.use_count() == 1)
+            return zoomed;
+        Form1->Image1->SetPicture(SharedPicture(zoomed)); // held elsewhere too: keep it as it is
+    }
+    zoomed = std::make_shared<graphics::Bitmap>(width, height, WorkBitmap->Format());
+    gZoomed = zoomed;
+    return zoomed;
+}
+
 } // namespace
 
 void ZoomWorkBitmap()
@@ -54,9 +75,14 @@ void ZoomWorkBitmap()
         ShowInView(Form1->Image1, PictureOf(graphics::Bitmap(*WorkBitmap)));
         return;
     }
-    graphics::Bitmap zoomed(static_cast<int>(width), static_cast<int>(height));
-    ResampleBitmap(zoomed, *WorkBitmap);
-    ShowInView(Form1->Image1, PictureOf(std::move(zoomed)));
+    const std::shared_ptr<graphics::Bitmap> zoomed = ZoomTarget(static_cast<int>(width), static_cast<int>(height));
+    try {
+        ResampleBitmap(*zoomed, *WorkBitmap);
+    } catch (...) {
+        ShowInView(Form1->Image1, SharedPicture(zoomed));
+        throw;
+    }
+    ShowInView(Form1->Image1, SharedPicture(zoomed));
 }
 
 void TForm1::WirePictureEvents()

@@ -5,113 +5,325 @@
 #include "vcl/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KS_RESAMPLE_AVX2 1
 #endif
 
 namespace {
 
-struct Column {
-    uint32_t left;  // byte offset of the source column sx
-    uint32_t right; // 0, or the pixel size when the column sx + 1 has a weight
-    uint32_t fx;    // horizontal remainder
-};
+// The value of a target byte is
+//     ((Wd - fx)(Hd - fy) a + fx (Hd - fy) b + (Wd - fx) fy c + fx fy d + D div 2) div D,  D = Wd Hd,
+// which is (Hd - fy) U + fy L over the same divisor, with U = (Wd - fx) a + fx b the upper source
+// row weighed horizontally and L the lower one. So each source row is weighed once, at the
+// target's width, in exact integers, and every target row combines two weighed rows.
+//
+// Weighed values are below 255 Wd, which fits 32 bits for Wd < 2^23; wider targets take the
+// plain formula. The combination runs in doubles: every product and sum is an integer below
+// 2^40 and so exact, and adding half a unit more than D div 2 keeps the one rounded step, the
+// multiplication by 1 / D (D < 2^31), well inside the right integer, so truncation gives the
+// exact quotient.
 
-struct Job {
-    graphics::Bitmap *target;
+constexpr int kVector = 16; // target bytes per step of the row loops; tables are padded to it
+
+enum class Kernel { Portable, Avx2 };
+
+struct Plan {
     const graphics::Bitmap *source;
-    std::vector<Column> columns;
-    uint64_t wd, hd, hs; // Wd and Hd at least 1 (a one-pixel axis maps onto the first source column/row)
-    uint64_t half;  // (Wd x Hd) div 2
-    double inverse; // 1 / (Wd x Hd)
+    graphics::Bitmap *target;
+    uint64_t id;   // tells the rows weighed for this call from those of earlier calls
+    Kernel kernel;
+    int bpp;
+    int bytes;     // target bytes of a row
+    int padded;    // bytes rounded up to kVector
+    int stride;    // entries kept for a weighed row: padded, and room for the last step's lanes
+    int sourceBytes;
+    bool prefetch; // the source is too large for the caches
+    uint64_t wd, hd, hs;
+    double half;    // D div 2 + 0.5
+    double inverse; // 1 / D
+    // Per target byte (padded entries read byte 0 with no weight):
+    std::vector<int32_t> left;   // byte of a in the source row
+    std::vector<int32_t> right;  // byte of b, or of a when b has no weight
+    std::vector<int32_t> weight; // fx (portable kernel)
+    // Per target pixel, padded to whole steps (AVX2 kernel):
+    std::vector<int32_t> pixelLeft; // byte of the source pixel a
+    std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves
 };
 
-// One source row weighted horizontally for every target byte: (Wd - fx) a + fx b, exact.
-template <int B>
-void WeighRow(const Job &job, const uint8_t *row, double *out)
+// The target row y sits at source row sy with remainder fy.
+struct RowPlace {
+    int sy;
+    uint64_t fy;
+};
+
+RowPlace PlaceOf(const Plan &plan, int y)
 {
-    for (const Column &column : job.columns) {
-        const uint32_t wx1 = column.fx;
-        const uint32_t wx0 = uint32_t(job.wd) - wx1;
-        const uint8_t *a = row + column.left;
-        const uint8_t *b = a + column.right;
-        for (int k = 0; k < B; ++k)
-            out[k] = double(int64_t(wx0) * a[k] + int64_t(wx1) * b[k]);
-        out += B;
+    const uint64_t t = uint64_t(y) * plan.hs;
+    return {int(t / plan.hd), t % plan.hd};
+}
+
+// ---- Portable kernels ----
+
+void WeighRowPortable(const Plan &plan, const uint8_t *row, int32_t *out)
+{
+    const int32_t wd = int32_t(plan.wd);
+    const int32_t *left = plan.left.data(), *right = plan.right.data(), *weight = plan.weight.data();
+    for (int i = 0; i < plan.padded; ++i)
+        out[i] = (wd - weight[i]) * row[left[i]] + weight[i] * row[right[i]];
+}
+
+void CombinePortable(const int32_t *upper, const int32_t *lower, double w0, double w1, double half,
+                     double inverse, uint8_t *out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = uint8_t(int32_t((double(upper[i]) * w0 + double(lower[i]) * w1 + half) * inverse));
+}
+
+// ---- AVX2 kernels ----
+
+#if KS_RESAMPLE_AVX2
+
+// Two target pixels a step: the eight source bytes from a pixel's a on (a, then b) go to one
+// 128-bit half, are spread into 16-bit pairs (a, b) a channel, and one multiply-add gives
+// (Wd - fx) a + fx b for every channel. Three-byte pixels leave the fourth lane empty and are
+// moved together before the store; the weighed row has room for the two lanes written past it.
+template <int B>
+__attribute__((target("avx2"))) void WeighRowAvx2(const Plan &plan, const uint8_t *row, int32_t *out)
+{
+    const int32_t *left = plan.pixelLeft.data(), *pairs = plan.pairs.data();
+    const __m256i spread = B == 3 ? _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                                                     0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1)
+                                  : _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
+                                                     0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i each = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1); // a pixel's weights to its lanes
+    const int pixels = int(plan.pixelLeft.size());
+    for (int x = 0; x < pixels; x += 2) {
+        const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + left[x]));
+        const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + left[x + 1]));
+        const __m256i ab = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(p0), p1, 1), spread);
+        const __m256i w = _mm256_permutevar8x32_epi32(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pairs + x))), each);
+        __m256i weighed = _mm256_madd_epi16(ab, w);
+        if (B == 3)
+            weighed = _mm256_permutevar8x32_epi32(weighed, close);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + B * x), weighed);
     }
 }
 
-// out[i] = (w0 upper[i] + w1 lower[i] + half) / D. Every product and sum is an integer below
-// 2^41 and so exact in a double; half carries an extra 0.5, which keeps the one rounded step,
-// the multiplication by 1 / D (D < 2^31), well inside the right integer: truncation gives the
-// exact quotient.
-void Blend(const double *upper, const double *lower, double w0, double w1, double half, double inverse,
-           uint8_t *out, size_t n)
+__attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineFour(const int32_t *upper,
+                                                                              const int32_t *lower, __m256d w0,
+                                                                              __m256d w1, __m256d half,
+                                                                              __m256d inverse)
 {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128d vw0 = _mm_set1_pd(w0), vw1 = _mm_set1_pd(w1), vhalf = _mm_set1_pd(half);
-    const __m128d vinverse = _mm_set1_pd(inverse);
-    for (; i + 4 <= n; i += 4) {
-        const __m128d s0 = _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(upper + i), vw0), _mm_mul_pd(_mm_loadu_pd(lower + i), vw1)), vhalf);
-        const __m128d s1 = _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(upper + i + 2), vw0), _mm_mul_pd(_mm_loadu_pd(lower + i + 2), vw1)),
-            vhalf);
-        const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(s0, vinverse)),
-                                             _mm_cvttpd_epi32(_mm_mul_pd(s1, vinverse)));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_packs_epi32(q, q));
-        const int32_t word = _mm_cvtsi128_si32(bytes);
-        std::memcpy(out + i, &word, 4);
+    const __m256d u = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(upper)));
+    const __m256d l = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lower)));
+    const __m256d sum = _mm256_fmadd_pd(l, w1, _mm256_fmadd_pd(u, w0, half));
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(sum, inverse));
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineSixteen(const int32_t *upper,
+                                                                                 const int32_t *lower, __m256d w0,
+                                                                                 __m256d w1, __m256d half,
+                                                                                 __m256d inverse)
+{
+    const __m128i q0 = CombineFour(upper, lower, w0, w1, half, inverse);
+    const __m128i q1 = CombineFour(upper + 4, lower + 4, w0, w1, half, inverse);
+    const __m128i q2 = CombineFour(upper + 8, lower + 8, w0, w1, half, inverse);
+    const __m128i q3 = CombineFour(upper + 12, lower + 12, w0, w1, half, inverse);
+    return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+}
+
+// Sixteen target bytes a step; the last, partial step goes through a small buffer (the weighed
+// rows are padded to whole steps).
+__attribute__((target("avx2,fma"))) void CombineAvx2(const int32_t *upper, const int32_t *lower, double w0d,
+                                                     double w1d, double halfd, double inversed, uint8_t *out,
+                                                     int n)
+{
+    const __m256d w0 = _mm256_set1_pd(w0d), w1 = _mm256_set1_pd(w1d);
+    const __m256d half = _mm256_set1_pd(halfd), inverse = _mm256_set1_pd(inversed);
+    int i = 0;
+    for (; i + kVector <= n; i += kVector)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         CombineSixteen(upper + i, lower + i, w0, w1, half, inverse));
+    if (i < n) {
+        alignas(16) uint8_t rest[kVector];
+        _mm_store_si128(reinterpret_cast<__m128i *>(rest), CombineSixteen(upper + i, lower + i, w0, w1, half, inverse));
+        std::memcpy(out + i, rest, size_t(n - i));
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+}
+
+#endif
+
+void WeighRow(const Plan &plan, const uint8_t *row, int32_t *out)
+{
+#if KS_RESAMPLE_AVX2
+    if (plan.kernel == Kernel::Avx2) {
+        if (plan.bpp == 4)
+            WeighRowAvx2<4>(plan, row, out);
+        else
+            WeighRowAvx2<3>(plan, row, out);
+        return;
     }
 #endif
-    for (; i < n; ++i)
-        out[i] = uint8_t(int((w0 * upper[i] + w1 * lower[i] + half) * inverse));
+    WeighRowPortable(plan, row, out);
 }
 
-// The formula's sum (Wd - fx)(Hd - fy) a + fx (Hd - fy) b + (Wd - fx) fy c + fx fy d is taken
-// as (Hd - fy) times the weighted upper row plus fy times the weighted lower row: the same
-// integer, and each weighted source row serves every target row between its neighbours.
-template <int B>
-void ResampleRows(const Job &job, int first, int last)
+void Combine(const Plan &plan, const int32_t *upper, const int32_t *lower, uint64_t fy, uint8_t *out)
 {
-    const size_t bytes = job.columns.size() * B;
-    thread_local std::vector<double> buffer;
-    buffer.resize(2 * bytes);
-    double *upper = buffer.data();
-    double *lower = upper + bytes;
-    int upperRow = -1, lowerRow = -1;
-    const double half = double(job.half) + 0.5;
+    const double w0 = double(plan.hd - fy), w1 = double(fy);
+#if KS_RESAMPLE_AVX2
+    if (plan.kernel == Kernel::Avx2)
+        return CombineAvx2(upper, lower, w0, w1, plan.half, plan.inverse, out, plan.bytes);
+#endif
+    CombinePortable(upper, lower, w0, w1, plan.half, plan.inverse, out, plan.bytes);
+}
 
-    for (int y = first; y < last; ++y) {
-        const uint64_t t = uint64_t(y) * job.hs;
-        const int sy = int(t / job.hd);
-        const uint64_t fy = t % job.hd;
-        if (upperRow != sy) {
-            if (lowerRow == sy) {
-                std::swap(upper, lower);
-                lowerRow = -1;
-            } else {
-                WeighRow<B>(job, job.source->ScanLine(sy), upper);
-            }
-            upperRow = sy;
-        }
-        if (fy != 0 && lowerRow != sy + 1) {
-            WeighRow<B>(job, job.source->ScanLine(sy + 1), lower);
-            lowerRow = sy + 1;
-        }
-        Blend(upper, fy != 0 ? lower : upper, double(job.hd - fy), double(fy), half, job.inverse,
-              job.target->ScanLine(y), bytes);
+// The weighed rows a thread holds. A thread that goes on with the next rows of the same call
+// keeps what it has, so a source row is weighed again only where two threads both need it.
+struct WeighedRows {
+    uint64_t plan = 0;
+    int upperRow = -1, lowerRow = -1;
+    std::vector<int32_t> memory;
+    int32_t *upper = nullptr, *lower = nullptr;
+    std::vector<uint8_t> lastRow; // the source's last row with room behind it for the eight-byte loads
+};
+
+thread_local WeighedRows tRows;
+
+std::atomic<uint64_t> gPlans{0};
+
+// Rows far wider than any photo keep their memory only for the call.
+constexpr size_t kKeptRowBytes = size_t(16) << 20;
+
+const uint8_t *SourceRow(const Plan &plan, WeighedRows &rows, int sy)
+{
+    const uint8_t *row = plan.source->ScanLine(sy);
+    if (sy != plan.source->Height() - 1)
+        return row; // a load past the row's pixels stays inside the bitmap
+    rows.lastRow.assign(row, row + plan.sourceBytes);
+    rows.lastRow.resize(size_t(plan.sourceBytes) + 8, 0);
+    return rows.lastRow.data();
+}
+
+// Asks the memory for the source rows that target row y needs and the thread has not weighed,
+// while it combines the row before: large pictures come from main memory, not from the caches.
+void PrefetchRows(const Plan &plan, const WeighedRows &rows, int y)
+{
+    const RowPlace place = PlaceOf(plan, y);
+    const int last = std::min(place.sy + 1, plan.source->Height() - 1);
+    for (int r = std::max(place.sy, std::max(rows.upperRow, rows.lowerRow) + 1); r <= last; ++r) {
+        const uint8_t *row = plan.source->ScanLine(r);
+        for (int i = 0; i < plan.sourceBytes; i += 64)
+            __builtin_prefetch(row + i);
     }
 }
 
-} // namespace
+void ResampleRows(const Plan &plan, int first, int last)
+{
+    WeighedRows &rows = tRows;
+    if (rows.plan != plan.id) {
+        rows.plan = 0;
+        rows.upperRow = rows.lowerRow = -1;
+        // Rows start on cache lines (the stride is a multiple of one).
+        constexpr size_t kLine = 64 / sizeof(int32_t);
+        rows.memory.resize(2 * size_t(plan.stride) + kLine);
+        const size_t misalign = reinterpret_cast<uintptr_t>(rows.memory.data()) / sizeof(int32_t) % kLine;
+        rows.upper = rows.memory.data() + (kLine - misalign) % kLine;
+        rows.lower = rows.upper + plan.stride;
+        rows.plan = plan.id;
+    }
+    for (int y = first; y < last; ++y) {
+        const RowPlace place = PlaceOf(plan, y);
+        if (rows.upperRow != place.sy) {
+            if (rows.lowerRow == place.sy) {
+                std::swap(rows.upper, rows.lower);
+                std::swap(rows.upperRow, rows.lowerRow);
+            } else {
+                WeighRow(plan, SourceRow(plan, rows, place.sy), rows.upper);
+                rows.upperRow = place.sy;
+            }
+        }
+        if (place.fy != 0 && rows.lowerRow != place.sy + 1) {
+            WeighRow(plan, SourceRow(plan, rows, place.sy + 1), rows.lower);
+            rows.lowerRow = place.sy + 1;
+        }
+        if (plan.prefetch && y + 1 < last)
+            PrefetchRows(plan, rows, y + 1);
+        Combine(plan, rows.upper, place.fy != 0 ? rows.lower : rows.upper, place.fy, plan.target->ScanLine(y));
+    }
+    if (rows.memory.capacity() * sizeof(int32_t) > kKeptRowBytes) {
+        rows = WeighedRows();
+    }
+}
 
-void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
+// The formula byte by byte in 64 bits, for targets too wide for 32-bit weighed rows.
+void ResampleWide(graphics::Bitmap &target, const graphics::Bitmap &source, uint64_t wd, uint64_t hd)
+{
+    const int bpp = source.BytesPerPixel();
+    const uint64_t ws = uint64_t(source.Width() - 1), hs = uint64_t(source.Height() - 1);
+    const uint64_t d = wd * hd;
+    for (int y = 0; y < target.Height(); ++y) {
+        const uint64_t t = uint64_t(y) * hs, sy = t / hd, fy = t % hd;
+        const uint8_t *upper = source.ScanLine(int(sy));
+        const uint8_t *lower = fy != 0 ? source.ScanLine(int(sy + 1)) : upper;
+        uint8_t *out = target.ScanLine(y);
+        for (int x = 0; x < target.Width(); ++x) {
+            const uint64_t u = uint64_t(x) * ws, sx = u / wd, fx = u % wd;
+            const uint64_t sx1 = fx != 0 ? sx + 1 : sx;
+            for (int k = 0; k < bpp; ++k) {
+                const uint64_t top = (wd - fx) * upper[sx * bpp + k] + fx * upper[sx1 * bpp + k];
+                const uint64_t bottom = (wd - fx) * lower[sx * bpp + k] + fx * lower[sx1 * bpp + k];
+                out[x * bpp + k] = uint8_t(((hd - fy) * top + fy * bottom + d / 2) / d);
+            }
+        }
+    }
+}
+
+// Target rows y - 1 and y need no source row in common.
+bool SharesNoRow(const Plan &plan, int y)
+{
+    const RowPlace above = PlaceOf(plan, y - 1), here = PlaceOf(plan, y);
+    return here.sy > above.sy + (above.fy != 0 ? 1 : 0);
+}
+
+// Blocks of target rows for the threads: about `rows` each, cut where neighbouring rows need no
+// common source row when such a place lies close by (always so in reductions).
+std::vector<int> BlockStarts(const Plan &plan, int rows)
+{
+    const int th = plan.target->Height();
+    std::vector<int> starts{0};
+    for (int y = rows; y < th; y += rows) {
+        int cut = y;
+        for (int probe = y; probe < std::min(th, y + 8); ++probe)
+            if (SharesNoRow(plan, probe)) {
+                cut = probe;
+                break;
+            }
+        if (cut > starts.back())
+            starts.push_back(cut);
+        y = cut;
+    }
+    starts.push_back(th);
+    return starts;
+}
+
+void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool portable)
 {
     if (&target == &source)
         return; // same size, so an exact copy of itself
@@ -124,27 +336,80 @@ void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
         throw vcl::Exception(QStringLiteral("空图片无法缩放."));
 
     const int bpp = source.BytesPerPixel();
+    // A one-pixel axis maps onto the first source column (row): a divisor of 1.
     const uint64_t wd = uint64_t(std::max(tw - 1, 1));
     const uint64_t hd = uint64_t(std::max(th - 1, 1));
     const uint64_t ws = uint64_t(source.Width() - 1);
-    // Wd x Hd < 2^31 for every picture a Bitmap can hold, so the sums stay below 2^40.
-    Job job{&target, &source, {}, wd, hd, uint64_t(source.Height() - 1), wd * hd / 2, 1.0 / double(wd * hd)};
-    job.columns.resize(size_t(tw));
-    for (int x = 0; x < tw; ++x) {
-        const uint64_t u = uint64_t(x) * ws;
-        const uint32_t fx = uint32_t(u % wd);
-        job.columns[size_t(x)] = {uint32_t(u / wd) * uint32_t(bpp), fx != 0 ? uint32_t(bpp) : 0u, fx};
+    if (wd >= (uint64_t(1) << 23))
+        return ResampleWide(target, source, wd, hd);
+
+    Plan plan;
+    plan.source = &source;
+    plan.target = &target;
+    plan.id = ++gPlans;
+    plan.kernel = Kernel::Portable;
+#if KS_RESAMPLE_AVX2
+    if (!portable && HasAvx2() && wd < 32768)
+        plan.kernel = Kernel::Avx2;
+#endif
+    plan.bpp = bpp;
+    plan.bytes = tw * bpp;
+    plan.padded = (plan.bytes + kVector - 1) / kVector * kVector;
+    plan.stride = plan.padded + kVector;
+    plan.sourceBytes = source.Width() * bpp;
+    plan.prefetch = int64_t(source.Stride()) * source.Height() > (int64_t(8) << 20);
+    plan.wd = wd;
+    plan.hd = hd;
+    plan.hs = uint64_t(source.Height() - 1);
+    // Wd x Hd < 2^31 for every picture a Bitmap can hold.
+    plan.half = double(wd * hd / 2) + 0.5;
+    plan.inverse = 1.0 / double(wd * hd);
+    if (plan.kernel == Kernel::Avx2) {
+        const int pixels = (tw + 1) / 2 * 2;
+        plan.pixelLeft.assign(size_t(pixels), 0);
+        plan.pairs.assign(size_t(pixels), 0);
+        for (int x = 0; x < tw; ++x) {
+            const uint64_t u = uint64_t(x) * ws;
+            const int32_t sx = int32_t(u / wd), fx = int32_t(u % wd);
+            plan.pixelLeft[size_t(x)] = sx * bpp;
+            plan.pairs[size_t(x)] = int32_t(uint32_t(wd - uint64_t(fx)) | uint32_t(fx) << 16);
+        }
+    } else {
+        plan.left.assign(size_t(plan.padded), 0);
+        plan.right.assign(size_t(plan.padded), 0);
+        plan.weight.assign(size_t(plan.padded), 0);
+        for (int x = 0; x < tw; ++x) {
+            const uint64_t u = uint64_t(x) * ws;
+            const int32_t sx = int32_t(u / wd), fx = int32_t(u % wd);
+            for (int k = 0; k < bpp; ++k) {
+                const size_t i = size_t(x * bpp + k);
+                plan.left[i] = sx * bpp + k;
+                plan.right[i] = fx != 0 ? (sx + 1) * bpp + k : sx * bpp + k;
+                plan.weight[i] = fx;
+            }
+        }
     }
-    // Blocks of rows large enough to reuse weighted rows and to be worth a thread, small enough
-    // to share out evenly.
-    const int block = std::max(graphics::RowsPerBlock(tw, 16384),
-                               std::min(graphics::RowsPerBlock(tw, 262144), th / (4 * graphics::PictureThreads())));
-    graphics::ParallelRows(th, block, [&](int first, int last) {
-        if (bpp == 4)
-            ResampleRows<4>(job, first, last);
-        else
-            ResampleRows<3>(job, first, last);
+
+    // Blocks worth a thread each, about four a thread so that busy cores even out.
+    const int minimum = graphics::RowsPerBlock(tw, 65536);
+    const int rows = std::max(minimum, th / (4 * graphics::PictureThreads()));
+    const std::vector<int> starts = BlockStarts(plan, rows);
+    graphics::ParallelRows(int(starts.size()) - 1, 1, [&](int first, int last) {
+        for (int b = first; b < last; ++b)
+            ResampleRows(plan, starts[size_t(b)], starts[size_t(b) + 1]);
     });
+}
+
+} // namespace
+
+void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
+{
+    Resample(target, source, false);
+}
+
+void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &source)
+{
+    Resample(target, source, true);
 }
 
 QImage SharedPicture(std::shared_ptr<graphics::Bitmap> bitmap)

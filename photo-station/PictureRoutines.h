@@ -14,6 +14,8 @@
 // first column (row) along that axis; an empty Target is left as it is. Throws vcl::Exception
 // when Source is empty and Target is not.
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source);
+// The same with the kernels that need no AVX2, so that tests check them on every machine.
+void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &source);
 
 // A QImage over the bitmap's own pixels, without a copy, that keeps the bitmap alive as long as
 // any copy of the image lives. Pixels written into the bitmap later show through every such

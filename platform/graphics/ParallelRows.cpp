@@ -1,13 +1,23 @@
+// Row-parallel loops of the picture routines on a small pool of worker threads.
 #include "ParallelRows.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace graphics {
 
@@ -104,13 +114,95 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return file ? text.str() : std::string();
+}
+
+} // namespace
+
+int CgroupCpuLimit(const std::string &mountInfo, const std::string &cgroups)
+{
+    // The v2 tree's mount point and the part of the hierarchy it shows.
+    std::string mount, mountRoot;
+    std::istringstream mounts(mountInfo);
+    for (std::string line; std::getline(mounts, line);) {
+        const size_t dash = line.find(" - ");
+        if (dash == std::string::npos || line.compare(dash + 3, 8, "cgroup2 ") != 0)
+            continue;
+        std::istringstream fields(line.substr(0, dash));
+        std::string id, parent, device;
+        fields >> id >> parent >> device >> mountRoot >> mount;
+        break;
+    }
+    std::string path;
+    std::istringstream groups(cgroups);
+    for (std::string line; std::getline(groups, line);)
+        if (line.compare(0, 3, "0::") == 0)
+            path = line.substr(3);
+    if (mount.empty() || path.empty() || path[0] != '/' || path.find("/..") != std::string::npos)
+        return 0;
+    if (mountRoot != "/" && path.compare(0, mountRoot.size(), mountRoot) == 0)
+        path.erase(0, mountRoot.size());
+    int limit = 0;
+    for (;;) {
+        const int here = CpusAllowedBy(FileText(mount + path + "/cpu.max"));
+        if (here > 0 && (limit == 0 || here < limit))
+            limit = here;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            break;
+        path.erase(slash);
+    }
+    return limit;
+}
+
+namespace {
+
+// CPUs the calling thread may run on; 0 when unknown.
+int AffinityCpus()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+#endif
+    return 0;
+}
+
+} // namespace
+
+int CpusAllowedBy(const std::string &cpuMax)
+{
+    std::istringstream fields(cpuMax);
+    std::string quota;
+    long long period = 100000;
+    if (!(fields >> quota) || quota == "max")
+        return 0;
+    fields >> period;
+    char *end = nullptr;
+    errno = 0;
+    const long long q = std::strtoll(quota.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || q <= 0 || period <= 0)
+        return 0;
+    return int(std::min<long long>((q + period - 1) / period, INT_MAX));
+}
+
 int PictureThreads()
 {
-    static const int threads = [] {
-        const unsigned n = std::thread::hardware_concurrency();
-        return int(std::clamp(n, 1u, 8u));
-    }();
-    return threads;
+    static const int cgroupLimit =
+        CgroupCpuLimit(FileText("/proc/self/mountinfo"), FileText("/proc/self/cgroup"));
+    int cpus = AffinityCpus();
+    if (cpus <= 0)
+        cpus = int(std::thread::hardware_concurrency());
+    if (cgroupLimit > 0)
+        cpus = std::min(cpus, cgroupLimit);
+    return std::clamp(cpus, 1, 8);
 }
 
 int RowsPerBlock(int width, int pixelsPerBlock)

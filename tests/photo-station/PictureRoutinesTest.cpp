@@ -115,6 +115,19 @@ TEST(ResampleBitmap, SameSizeCopiesAndCornersStayAligned)
     }
 }
 
+// Both kernels, the AVX2 one where the machine has it and the portable one everywhere.
+void ExpectBothKernelsEqualTheFormula(const Bitmap &source, int tw, int th)
+{
+    const Bitmap want = Reference(source, tw, th);
+    Bitmap fast(tw, th), portable(tw, th);
+    ResampleBitmap(fast, source);
+    ResampleBitmapPortable(portable, source);
+    ASSERT_EQ(fast.Format(), source.Format());
+    ASSERT_EQ(fast, want) << source.Width() << "x" << source.Height() << " -> " << tw << "x" << th;
+    ASSERT_EQ(portable, want) << "portable " << source.Width() << "x" << source.Height() << " -> " << tw << "x"
+                              << th;
+}
+
 TEST(ResampleBitmap, ThreadedResultEqualsTheFormula)
 {
     std::mt19937 rng(42);
@@ -123,13 +136,47 @@ TEST(ResampleBitmap, ThreadedResultEqualsTheFormula)
         const int sw = 1 + int(rng() % 120), sh = 1 + int(rng() % 90);
         const int tw = 1 + int(rng() % 400), th = 1 + int(rng() % 300);
         const Bitmap source = Random(sw, sh, pf, uint32_t(i));
-        const Bitmap out = Resampled(source, tw, th);
-        ASSERT_EQ(out.Format(), pf);
-        ASSERT_EQ(out, Reference(source, tw, th)) << sw << "x" << sh << " -> " << tw << "x" << th;
+        ExpectBothKernelsEqualTheFormula(source, tw, th);
     }
     // Large enough for many blocks on every thread.
     const Bitmap source = Random(333, 251, PixelFormat::Bit24, 99);
     EXPECT_EQ(Resampled(source, 1111, 777), Reference(source, 1111, 777));
+}
+
+TEST(ResampleBitmap, EdgeShapesEqualTheFormulaInBothFormats)
+{
+    struct Case {
+        int sw, sh, tw, th;
+    } cases[] = {
+        // one-pixel axes on either side
+        {1, 1, 7, 5}, {1, 9, 6, 13}, {9, 1, 13, 6}, {17, 11, 1, 9}, {17, 11, 9, 1}, {1, 1, 1, 1}, {5, 5, 1, 1},
+        // odd and even widths, exact copies, neighbouring sizes
+        {2, 2, 3, 3}, {63, 47, 64, 48}, {64, 48, 63, 47}, {100, 80, 100, 80}, {101, 3, 99, 3},
+        // tall pictures in many blocks: enlarged, halved, nearly kept, reduced hard
+        {20, 3000, 26, 3900}, {40, 3001, 20, 1500}, {30, 2500, 29, 2470}, {30, 4000, 31, 700},
+        // wider than the AVX2 kernel takes; a source larger than the caches
+        {300, 2, 40000, 3}, {1800, 1700, 640, 600},
+    };
+    for (const PixelFormat pf : {PixelFormat::Bit24, PixelFormat::Bit32})
+        for (const Case &c : cases) {
+            const Bitmap source = Random(c.sw, c.sh, pf, uint32_t(c.sw * 31 + c.th));
+            ExpectBothKernelsEqualTheFormula(source, c.tw, c.th);
+        }
+}
+
+TEST(ResampleBitmap, TargetsTooWideForThirtyTwoBitRowsTakeTheFormulaItself)
+{
+    // Wd >= 2^23: weighed rows would pass 32 bits.
+    const Bitmap source = Random(5, 3, PixelFormat::Bit24, 4);
+    const int tw = (1 << 23) + 2;
+    const Bitmap out = Resampled(source, tw, 2);
+    std::mt19937 rng(8);
+    for (int i = 0; i < 2000; ++i) {
+        const int x = i < 4 ? (i % 2 ? tw - 1 : 0) : int(rng() % uint32_t(tw));
+        const int y = i % 2;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(out.ScanLine(y)[3 * x + k], ReferenceByte(source, tw, 2, x, y, k)) << x << "," << y;
+    }
 }
 
 TEST(ResampleBitmap, LargeTargetNeedsSixtyFourBitProducts)

@@ -393,3 +393,32 @@ TEST_F(WorkPictureTest, OpenPictureAppliesTheStoredOffsetsWhenTicked)
     EXPECT_EQ(RGBProgressBar->Max(), 14);
     EXPECT_EQ(RGBProgressBar->Position(), 14);
 }
+
+TEST_F(WorkPictureTest, AZoomToTheSameSizeRewritesTheViewsPictureOnlyWhenNothingElseHoldsIt)
+{
+    *WorkBitmap = Pattern(64, 48);
+    Zoom(130);
+    const uchar *first = Form1->Image1->Picture().constBits();
+
+    // Same size again (as after the colour window's OK): the same pixels memory, new pixels.
+    *WorkBitmap = Pattern(48, 64);
+    WorkBitmap->SetSize(64, 48);
+    Zoom(130);
+    EXPECT_EQ(Form1->Image1->Picture().constBits(), first);
+    EXPECT_TRUE(ViewPixels() == Resampled(*WorkBitmap, 83, 62));
+
+    // A copy of the view's picture held elsewhere keeps its pixels.
+    const QImage held = Form1->Image1->Picture();
+    const Bitmap heldPixels = ViewPixels();
+    *WorkBitmap = Pattern(64, 48);
+    OffsetBitmapRGB(*WorkBitmap, *WorkBitmap, 50, -20, 10);
+    Zoom(130);
+    EXPECT_TRUE(Bitmap::FromQImage(held) == heldPixels);
+    EXPECT_NE(Form1->Image1->Picture().constBits(), held.constBits());
+    EXPECT_TRUE(ViewPixels() == Resampled(*WorkBitmap, 83, 62));
+
+    // Another size takes a new picture.
+    Zoom(150);
+    EXPECT_TRUE(ViewPixels() == Resampled(*WorkBitmap, 96, 72));
+    EXPECT_TRUE(ui.records.isEmpty());
+}

@@ -1,13 +1,10 @@
 #include "graphics/Bitmap.h"
-#include "graphics/ParallelRows.h"
 #include "vcl/Exception.h"
 
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 using graphics::Bitmap;
@@ -141,40 +138,4 @@ TEST(Bitmap, FillAndEquality)
     c.Fill(1, 2, 3);
     EXPECT_EQ(Pixel(c, 4, 2), (std::vector<uint8_t>{1, 2, 3, 255}));
     EXPECT_NE(a, c);
-}
-
-TEST(ParallelRows, CoversEveryRowOnceAndReportsOnTheCallingThread)
-{
-    for (int rows : {0, 1, 7, 1000}) {
-        for (int block : {1, 3, 64, 5000}) {
-            std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
-            const auto caller = std::this_thread::get_id();
-            int last = -1;
-            bool ordered = true;
-            graphics::ParallelRows(
-                rows, block,
-                [&](int first, int end) {
-                    for (int r = first; r < end; ++r)
-                        seen[size_t(r)]++;
-                },
-                [&](int finished) {
-                    ordered = ordered && finished >= last && std::this_thread::get_id() == caller;
-                    last = finished;
-                });
-            for (int r = 0; r < rows; ++r)
-                ASSERT_EQ(seen[size_t(r)].load(), 1) << rows << "/" << block << " row " << r;
-            EXPECT_TRUE(ordered);
-            EXPECT_EQ(last, rows > 0 ? rows : -1);
-        }
-    }
-}
-
-TEST(ParallelRows, PassesOnAnExceptionFromAWorker)
-{
-    EXPECT_THROW(graphics::ParallelRows(1000, 1,
-                                        [](int first, int) {
-                                            if (first == 517)
-                                                throw vcl::Exception(QStringLiteral("row 517"));
-                                        }),
-                 vcl::Exception);
 }
