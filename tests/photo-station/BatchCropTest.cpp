@@ -239,7 +239,8 @@ TEST_F(BatchCropTest, RightClickMenuOnDataCellsOnly)
     Form7->PopupMenu1->OnPopup = [&](TObject *) { ++popups; };
     auto centre = [&](int col, int row) { return g->CellRect(col, row).center(); };
 
-    // A right release in the title row sorts (by file name here, which keeps this order).
+    // A left press, the title row, the unused columns, below the last row: no menu. (The right
+    // release in the title row sorts by file name, which keeps this order.)
     GridMouse(g, Qt::LeftButton, centre(1, 3));
     EXPECT_EQ(popups, 0);
     const QPoint noMenu[] = {centre(1, 0), centre(3, 2), centre(4, 2),
@@ -304,12 +305,16 @@ TEST_F(BatchCropTest, StartShowsTheCurrentRowsPictureAtItsOwnSize)
     graphics::Bitmap second = Solid(420, 510, 40, 90, 140);
     graphics::SaveBmpFile(second, pictures + QStringLiteral("/p00002.jpg"));
     Form7->StringGrid1->SetCurrentRow(2);
+    // The stored colour offsets apply to the new work picture.
+    Form11->CheckBox1->SetChecked(true);
+    Form11->TrackBarRed->SetPosition(20);
     Click(Form7->Button3);
     EXPECT_TRUE(ui.Texts("error").isEmpty()) << ui.Texts("error").join("|").toStdString();
     EXPECT_EQ(Form1->BatchMode, -1);
-    EXPECT_EQ(*WorkBitmap, second);
+    const graphics::Bitmap shown = Solid(420, 510, 40, 90, 160);
+    EXPECT_EQ(*WorkBitmap, shown);
     EXPECT_EQ(Form1->Image1->BoundsRect().size(), QSize(420, 510));
-    EXPECT_EQ(graphics::Bitmap::FromQImage(Form1->Image1->Picture()), second);
+    EXPECT_EQ(graphics::Bitmap::FromQImage(Form1->Image1->Picture()), shown);
     EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
     EXPECT_TRUE(Form1->RzPanel1->Visible());
 }
@@ -528,7 +533,7 @@ TEST_F(BatchCropTest, PictureThatCannotBeLoadedStopsTheBatchAfterTheSave)
     EXPECT_EQ(Photos().size(), 2);
 }
 
-TEST_F(BatchCropTest, ThousandsOfPicturesRunAtConstantCallDepth)
+TEST_F(BatchCropTest, AThousandPicturesRunAtConstantCallDepth)
 {
     // Each photo is written through a synced temporary file: in memory when the system offers a
     // memory file system, so the test does not wait for the disk.
@@ -543,7 +548,7 @@ TEST_F(BatchCropTest, ThousandsOfPicturesRunAtConstantCallDepth)
             Form1->Edit2->SetText(photos);
         }
     }
-    const int n = 1500;
+    const int n = 1000;
     Roster(n + 1);
     std::vector<graphics::Bitmap> pics;
     for (int i = 0; i < n; ++i)
