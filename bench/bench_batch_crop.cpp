@@ -157,7 +157,13 @@ void BM_FullyAutomaticBatch(benchmark::State &state)
     state.counters["ms_per_picture"] = ms / kPictures;
     state.counters["peak_rss_MB"] = bench::PeakRssMb();
 }
-BENCHMARK(BM_FullyAutomaticBatch)->Arg(100)->Arg(130)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullyAutomaticBatch)
+    ->Arg(100)
+    ->Arg(130)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 QStringList RandomNames(int n, unsigned seed)
 {

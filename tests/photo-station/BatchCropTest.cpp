@@ -146,8 +146,6 @@ protected:
         g->SetCurrentRow(1);
     }
 
-    void Mode(TCheckBox *box) { box->SetChecked(true); }
-
     // Runs the event loop until no crop of the batch is due any more.
     void Settle()
     {
