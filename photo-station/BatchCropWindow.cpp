@@ -193,6 +193,14 @@ void LoadBatchPicture(const QString &path)
     }
 }
 
+void ShowWorkBitmapAtOwnSize()
+{
+    TImage *view = Form1->Image1;
+    view->SetHeight(WorkBitmap->Height());
+    view->SetWidth(WorkBitmap->Width());
+    view->SetPicture(PictureOf(graphics::Bitmap(*WorkBitmap)));
+}
+
 void TForm7::Button3Click(TObject *)
 {
     Form1->RzPanel1->SetVisible(false);
@@ -200,10 +208,7 @@ void TForm7::Button3Click(TObject *)
     LoadBatchPicture(PictureOfRow(StringGrid1->CurrentRow()));
     Form1->RzBitBtn4->SetEnabled(true);
     // The first picture of a batch is shown at its own size, whatever the zoom slider shows.
-    TImage *view = Form1->Image1;
-    view->SetHeight(WorkBitmap->Height());
-    view->SetWidth(WorkBitmap->Width());
-    view->SetPicture(PictureOf(graphics::Bitmap(*WorkBitmap)));
+    ShowWorkBitmapAtOwnSize();
     Form1->RzPanel1->SetVisible(true);
     Form1->BatchMode = -1;
 }

@@ -71,3 +71,6 @@ extern TForm7 *Form7;
 // WorkBitmap and applies the stored colour offsets. When the load or the offsets fail,
 // WorkBitmap keeps what it held and the error is thrown.
 void LoadBatchPicture(const QString &path);
+
+// Shows a copy of WorkBitmap in the main window's view, at its own size.
+void ShowWorkBitmapAtOwnSize();

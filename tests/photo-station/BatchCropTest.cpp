@@ -453,6 +453,10 @@ TEST_F(BatchCropTest, OversizePhotoStopsTheLoopUntilTheOperatorSavesIt)
     EXPECT_EQ(Form1->BatchMode, -1);
     EXPECT_EQ(Form7->StringGrid1->CurrentRow(), 2);
     EXPECT_EQ(Form1->StringGrid1->CurrentRow(), 2);
+    // At 100 % the view shows the picture pixel for pixel; the crop took the view's pixels.
+    const graphics::Bitmap view = graphics::Bitmap::FromQImage(Form1->Image1->Picture());
+    EXPECT_EQ(view, graphics::LoadJpegFile(Form7->PictureOfRow(2)));
+    EXPECT_EQ(*WorkBitmap, view);
     ASSERT_EQ(ui.Texts("message").size(), 1);
     EXPECT_TRUE(ui.Texts("message").first().startsWith(QStringLiteral("文件大小超标,此文是:")));
 
