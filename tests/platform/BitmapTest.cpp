@@ -143,6 +143,29 @@ TEST(Bitmap, FillAndEquality)
     EXPECT_NE(a, c);
 }
 
+TEST(Bitmap, LargePicturesAreBlackWhenTheirMemoryWasUsedBefore)
+{
+    // Large pictures take their memory from pictures of the same size released before them.
+    Bitmap black(2000, 1500);
+    black.Fill(0, 0, 0);
+    for (int round = 0; round < 3; ++round) {
+        {
+            Bitmap used(2000, 1500);
+            used.Fill(0xAB, 0xCD, 0xEF);
+            Bitmap copy(used);
+        }
+        EXPECT_EQ(Bitmap(2000, 1500), black);
+        Bitmap grown(2000, 1499);
+        grown.Fill(0, 0, 0);
+        {
+            Bitmap used(2000, 1500);
+            used.Fill(1, 2, 3);
+        }
+        grown.SetSize(2000, 1500);
+        EXPECT_EQ(grown, black);
+    }
+}
+
 TEST(ParallelRows, CoversEveryRowOnceAndReportsOnTheCallingThread)
 {
     for (int rows : {0, 1, 7, 1000}) {
