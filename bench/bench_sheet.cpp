@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,9 @@ QStringList Values(int student)
     values[1] = QStringLiteral("学生%1").arg(student);
     values[9] = QStringLiteral("11010120000101%1").arg(student % 10000, 4, 10, QLatin1Char('0'));
     values[28] = QStringLiteral("北京市东城区某某街道某某小区%1号楼").arg(student);
+    // Values too long for their cells: set smaller or on two lines.
+    values[29] = QStringLiteral("新疆维吾尔自治区乌鲁木齐市天山区解放南路街道幸福路社区%1号院").arg(student);
+    values[59] = QStringLiteral("中国人民解放军新疆生产建设兵团第四师可克达拉市人民医院");
     return values;
 }
 
@@ -76,26 +81,41 @@ void BM_SheetPrintJobToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_SheetPrintJobToPdf)->Unit(benchmark::kMillisecond);
 
-// 500 students, one sheet each, as pages of one PDF document written page by page.
+// 500 students, one sheet each, as pages of one PDF document written page by page. The photos
+// are made beforehand (eight patterns, each sheet's copy made unique by one pixel), so that the
+// time is the program's.
 void BM_500SheetsToOnePdf(benchmark::State &state)
 {
+    std::vector<QImage> patterns;
+    for (int i = 0; i < 8; ++i)
+        patterns.push_back(Photo(i));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.pdf"));
-    double before = 0, after = 0;
+    double before = 0, after100 = 0, after = 0;
+    qint64 elapsed = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         before = bench::ResidentMb("VmRSS:");
         TQR sheet;
         report::PdfDocument doc(path, QStringLiteral("学籍信息登记表"));
         for (int i = 0; i < 500; ++i) {
-            FillRecordSheet(sheet, Values(i), Photo(i), kDate);
+            QImage photo = patterns[i % 8].copy();
+            photo.setPixel(0, 0, qRgb(i & 0xFF, i >> 8, 0));
+            FillRecordSheet(sheet, Values(i), photo, kDate);
             doc.AddPage(sheet.page());
+            if (i == 99)
+                after100 = bench::ResidentMb("VmRSS:");
         }
         doc.Finish();
+        elapsed = timer.elapsed();
         after = bench::ResidentMb("VmRSS:");
     }
     state.counters["rss_before_MB"] = before;
-    state.counters["rss_after_MB"] = after;
+    state.counters["rss_after_100_MB"] = after100;
+    state.counters["rss_after_500_MB"] = after;
     state.counters["file_MB"] = QFileInfo(path).size() / 1048576.0;
+    state.counters["ms_per_sheet"] = elapsed / 500.0;
 }
 BENCHMARK(BM_500SheetsToOnePdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 

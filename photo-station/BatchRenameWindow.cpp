@@ -159,6 +159,14 @@ namespace {
 
 const QString kInvalidName = QStringLiteral("文件名不合法:");
 
+// A source row names one entry of the source folder, whatever characters its name holds (the
+// file exists already: only the target names are built here): no "/", NUL, "." or "..".
+bool IsSourceName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 // A folder as the lists show it: with its trailing separator.
 QString FolderWithSeparator(const QString &folder)
 {
@@ -222,10 +230,17 @@ void TForm9::Button6Click(TObject *)
 
 void TForm9::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
 {
-    if (running_ || y > StringGrid1->DefaultRowHeight())
+    if (running_ || y > StringGrid1->RowHeight(0))
         return;
     // The column under the pointer, counted from the grid's left edge with one-pixel lines.
-    const int lineWidth = 1;
+    // Columns scrolled out to the left still count: the title under the pointer is sorted.
+    const int lineWidth = StringGrid1->GridLineWidth();
+    int fixedWidth = 0;
+    for (int f = 0; f < StringGrid1->FixedCols(); ++f)
+        fixedWidth += StringGrid1->ColWidth(f) + lineWidth;
+    if (x >= fixedWidth)
+        for (int f = StringGrid1->FixedCols(); f < StringGrid1->LeftCol(); ++f)
+            x += StringGrid1->ColWidth(f) + lineWidth;
     int c = 0;
     int edge = StringGrid1->ColWidth(0);
     while (c < StringGrid1->ColCount() && edge <= x) {
@@ -410,7 +425,7 @@ void TForm9::Button2Click(TObject *)
         int answer = mrNone;
         for (int k = 1; k < rows; ++k) {
             FileId id;
-            if (win32::IsValidFileName(StringGrid1->Cell(1, k)) &&
+            if (IsSourceName(StringGrid1->Cell(1, k)) &&
                 IdentityOf(win32::JoinPath(Edit1->Text(), StringGrid1->Cell(1, k)), id))
                 sourceIds_.insert(id);
         }
@@ -441,10 +456,11 @@ QString TForm9::CopyRow(int k, int &answer)
 {
     const QString sourceName = StringGrid1->Cell(1, k);
     const QString targetName = StringGrid2->Cell(1, k);
-    // Both names must be one plain file name: nothing is read or written outside the folders.
+    // The built target name must be one plain file name, the source one entry of its folder:
+    // nothing is read or written outside the folders.
     if (!win32::IsValidFileName(targetName))
         return kInvalidName + targetName;
-    if (!win32::IsValidFileName(sourceName))
+    if (!IsSourceName(sourceName))
         return kInvalidName + sourceName;
     const QString source = win32::JoinPath(Edit1->Text(), sourceName);
     QString target = win32::JoinPath(Edit2->Text(), targetName);

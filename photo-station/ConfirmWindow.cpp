@@ -11,10 +11,10 @@
 #include "vcl/Exception.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
+#include "win32/FileReplace.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -69,23 +69,10 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
 
 void WritePhotoFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // The name in the photo folder gets the new file: a link there is replaced, not followed.
+    QString reason;
+    if (!win32::ReplaceFileAtName(path, bytes, reason))
         throw Exception(QStringLiteral("Cannot write the photo \"%1\": %2").arg(path, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            fail();
-        done += n;
-    }
-    if (!file.commit())
-        fail();
 }
 
 TForm2::TForm2(TComponent *owner) : TForm(owner)
@@ -163,12 +150,14 @@ void TForm2::FillWindow()
 {
     Photo = graphics::Bitmap::FromQImage(Form1->Image3->Picture());
     PhotoPath = Form1->PhotoFileName;
-    CroppedRow = Form1->StringGrid1->CurrentRow();
+    const TStringGrid *roster = Form1->StringGrid1;
+    CroppedRow = roster->CurrentRow();
+    const bool student = CroppedRow >= roster->FixedRows() && CroppedRow < roster->RowCount();
 
     Form1->ZoomImage(Form1->Image3, Image1, Image1->Width(), Image1->Height());
     TLabel *values[4] = {Label5, Label6, Label7, Label8};
     for (int i = 0; i < 4; ++i)
-        values[i]->SetCaption(Form1->StringGrid1->Cell(i + 1, CroppedRow));
+        values[i]->SetCaption(student ? roster->Cell(i + 1, CroppedRow) : QString());
     Label9->SetCaption(QStringLiteral("文件存储路径:") + PhotoPath);
     ShowEstimate(Quality(), QStringLiteral("Kb"));
 }

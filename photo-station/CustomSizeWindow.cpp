@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowCrop.h"
 
+#include "graphics/Bitmap.h"
 #include "vcl/Ui.h"
 
 using namespace vcl;
@@ -64,6 +65,12 @@ void TForm13::Button1Click(TObject *)
             box->SetFocus();
             return;
         }
+    }
+    // The crop makes a picture of the box's size: it must stay within the pixel budget.
+    if (int64_t(width) * height > graphics::Bitmap::kMaxPixels) {
+        ShowMessage(QStringLiteral("提示:\r\r    照片太大,宽乘长不能超过%1像素!").arg(graphics::Bitmap::kMaxPixels));
+        SpinEdit1->SetFocus();
+        return;
     }
     SetCropBoxSize(width, height);
     Close();

@@ -5,7 +5,7 @@
 #include "WindowDesign.h"
 #include "Forms.h"
 
-#include "capture/VideoDevices.h"
+#include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
@@ -14,7 +14,7 @@
 #include <QImage>
 
 graphics::Bitmap *WorkBitmap = nullptr;
-QStringList *VideoDeviceEnum = nullptr;
+capture::TSysDevEnum *VideoDeviceEnum = nullptr;
 TForm1 *Form1 = nullptr;
 
 using namespace vcl;
@@ -69,9 +69,9 @@ void TForm1::BuildDesign()
     Panel4 = MakeControl<TPanel>(this, RzGroupBox1, "Panel4", 0, 0, 284, 392);
     Panel4->SetAlign(alTop);
     VideoCap1 = MakeControl<TVideoCap>(this, Panel4, "VideoCap1", 14, 4, 256, 192);
-    VideoWindow1 = MakeControl<TPanel>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
-    VideoWindow1->SetColor(Qt::black);
-    VideoWindow1->SetBevelOuter(bvNone);
+    VideoCap1->SetPreviewScaleToWindow(true);
+    VideoCap1->SetPreviewScaleProportional(true);
+    VideoWindow1 = MakeControl<capture::TVideoWindow>(this, Panel4, "VideoWindow1", 14, 4, 256, 194);
     RzBitBtn1 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn1", 8, 206, 86, 32);
     RzBitBtn1->SetCaption(QStringLiteral("拍照( &T )"));
     RzBitBtn4 = MakeControl<TBitBtn>(this, Panel4, "RzBitBtn4", 99, 206, 86, 32);
@@ -106,6 +106,7 @@ void TForm1::BuildDesign()
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goColSizing | goEditing | goRowSelect);
     StringGrid1->SetColor(Qt::white);
+    StringGrid1->SetBorderStyle(bsNone);
 
     RzGroupBox2 = MakeControl<TGroupBox>(this, this, "RzGroupBox2", 284, 42, 1061, 874);
     RzGroupBox2->SetCaption(QStringLiteral("照片裁剪"));
@@ -134,6 +135,7 @@ void TForm1::BuildDesign()
     TrackBar1->SetRange(0, 200);
     TrackBar1->SetPosition(130);
     TrackBar1->SetFrequency(2);
+    TrackBar1->SetPageSize(0);
     Label4 = MakeControl<TLabel>(this, Panel3, "Label4", 110, 40, 430, 24);
     Button3 = MakeControl<TButton>(this, Panel3, "Button3", 560, 4, 96, 28);
     Button3->SetCaption(QStringLiteral("色彩调整"));
@@ -147,6 +149,10 @@ void TForm1::BuildDesign()
     Timer1 = new TTimer(this);
     Timer1->Name = QStringLiteral("Timer1");
     Timer1->SetInterval(300);
+    FilterGraph1 = std::make_unique<capture::TFilterGraph>();
+    Filter1 = std::make_unique<capture::TFilter>(FilterGraph1.get());
+    SampleGrabber1 = std::make_unique<capture::TSampleGrabber>(FilterGraph1.get());
+    VideoWindow1->SetFilterGraph(FilterGraph1.get());
     OpenDialog2 = new TOpenDialog(this);
     OpenDialog2->Name = QStringLiteral("OpenDialog2");
     OpenDialog2->Filter = QStringLiteral("jpge|*.jpg|bmp|*.bmp|all|*.*");
@@ -174,6 +180,7 @@ void TForm1::BuildDesign()
     WireHints();
     WirePictureEvents();
     WireCropEvents();
+    WireCameraEvents();
 
     // Fonts are designed in points; positions at 120 pixels per inch.
     ScaleFromDesign(120);
@@ -251,9 +258,9 @@ void TForm1::FormShow(TObject *)
         StringGrid1->SetCell(c, 0, QString::fromUtf8(titles[c - 1]));
 
     delete VideoDeviceEnum;
-    VideoDeviceEnum = new QStringList(capture::VideoInputDeviceNames());
-    for (const QString &name : *VideoDeviceEnum)
-        ListBox1->Items().Add(name);
+    VideoDeviceEnum = new capture::TSysDevEnum();
+    for (int i = 0; i < VideoDeviceEnum->CountFilters(); ++i)
+        ListBox1->Items().Add(VideoDeviceEnum->FriendlyName(i));
     ListBox1->SetItemIndex(0);
 
     ComboBox1->SetText(QStringLiteral("学籍照片"));
@@ -277,7 +284,8 @@ void TForm1::FormShow(TObject *)
 
     const QString path = SettingsPath();
     LoadSettings(path);
-    if (!win32::AnyFileExists(path)) {
+    // A damaged file (no regular file, or too large) was read as missing and is written anew.
+    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};
@@ -297,6 +305,8 @@ void TForm1::FormDestroy(TObject *)
     try {
         delete VideoDeviceEnum;
         VideoDeviceEnum = nullptr;
+        FilterGraph1->ClearGraph();
+        FilterGraph1->SetActive(false);
         delete WorkBitmap;
         WorkBitmap = nullptr;
     } catch (...) {
@@ -371,7 +381,9 @@ void TForm1::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, i
     StringGrid1->MouseToCell(x, y, col, row);
     if (col < 0 || col > 2 || row < 1 || row >= StringGrid1->RowCount())
         return;
-    StringGrid1->SetCol(col);
+    // The row-number column is a title column: it cannot be current, the row still is.
+    if (col >= StringGrid1->FixedCols())
+        StringGrid1->SetCol(col);
     StringGrid1->SetCurrentRow(row);
     StringGrid1->SetFocus();
     ShowPhotoCheck();

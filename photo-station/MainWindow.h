@@ -3,6 +3,8 @@
 
 #include "CaptureControl.h"
 
+#include "capture/CaptureGraph.h"
+
 #include "graphics/Bitmap.h"
 #include "vcl/Application.h"
 #include "vcl/Grids.h"
@@ -41,7 +43,7 @@ public:
     vcl::TGroupBox *RzGroupBox1;
     vcl::TPanel *Panel4;
     TVideoCap *VideoCap1;
-    vcl::TPanel *VideoWindow1;
+    capture::TVideoWindow *VideoWindow1;
     vcl::TBitBtn *RzBitBtn1;
     vcl::TBitBtn *RzBitBtn4;
     vcl::TBitBtn *RzBitBtn7;
@@ -73,6 +75,10 @@ public:
     vcl::TButton *Button6;
     vcl::TTimer *Timer1;
     vcl::TOpenDialog *OpenDialog2;
+    // The capture graph of "链接摄像头".
+    std::unique_ptr<capture::TFilterGraph> FilterGraph1;
+    std::unique_ptr<capture::TFilter> Filter1;
+    std::unique_ptr<capture::TSampleGrabber> SampleGrabber1;
 
     // Shared state.
     QString PhotoFileName;
@@ -110,6 +116,13 @@ public:
     void TrackBar1MouseUp(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
     void RzBitBtn9Click(vcl::TObject *sender);
 
+    // Camera preview and capture (MainWindowCamera.cpp).
+    void Button2Click(vcl::TObject *sender);
+    void RzBitBtn1Click(vcl::TObject *sender);
+    void RzBitBtn5Click(vcl::TObject *sender);
+    void Timer1Timer(vcl::TObject *sender);
+    void DrawBox(int Top, int Left);
+
     // Crop box, photo formats and crop (MainWindowCrop.cpp).
     void ComboBox1Change(vcl::TObject *sender);
     void RzPanel1MouseDown(vcl::TObject *sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
@@ -139,6 +152,7 @@ private:
     // Each part of the window binds its own handlers.
     void WirePictureEvents();
     void WireCropEvents();
+    void WireCameraEvents();
     void BuildDesign();
     void WireHints();
     void ForceDefaultSlots();
@@ -146,13 +160,16 @@ private:
 
 // Work picture shared by the windows.
 extern graphics::Bitmap *WorkBitmap;
-// Names of the video input devices found at the first show.
-extern QStringList *VideoDeviceEnum;
+// The video input devices found at the first show.
+extern capture::TSysDevEnum *VideoDeviceEnum;
 // Design width and height of the screen adaptation.
 extern int DesignWidth;
 extern int DesignHeight;
 
 extern TForm1 *Form1;
+
+// A red frame over the video window's picture around the rectangle.
+void DrawOverlayBox(capture::TVideoWindow *window, const QRect &rect);
 
 // Shows WorkBitmap in the view at the zoom slider's percentage.
 void ZoomWorkBitmap();

@@ -48,9 +48,12 @@ void ZoomWorkBitmap()
         throw Exception(QStringLiteral("缩放后的图像太大(%1 x %2 像素),无法显示.\r请减小缩放比例.")
                             .arg(width)
                             .arg(height));
-    // The resampler needs two pixels each way: a smaller zoom leaves the view as it was.
-    if (width < 2 || height < 2)
+    // The resampler needs two pixels each way: a smaller zoom shows the work picture itself, so
+    // that the view (and the crop, which takes the view) never holds an older picture.
+    if (width < 2 || height < 2) {
+        ShowInView(Form1->Image1, PictureOf(graphics::Bitmap(*WorkBitmap)));
         return;
+    }
     graphics::Bitmap zoomed(static_cast<int>(width), static_cast<int>(height));
     ResampleBitmap(zoomed, *WorkBitmap);
     ShowInView(Form1->Image1, PictureOf(std::move(zoomed)));

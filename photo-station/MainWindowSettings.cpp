@@ -1,12 +1,14 @@
 // The settings file "mysetfile.ini": section "程序参数" holds values of controls on six windows,
 // section "鼠标参数" the slots of the two naming rules.
 #include "Forms.h"
+#include "MainWindowCrop.h"
 
 #include "vcl/IniFile.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vcl;
 
@@ -135,6 +137,19 @@ void TForm1::LoadSettings(const QString &path)
             case Kind::Boolean: s.setInt(ini.ReadBool(kSection, key, s.defInt != 0) ? 1 : 0); break;
             }
         }
+        // A crop box under 1 pixel (a damaged file) takes the size of the format the format box
+        // names, or of the default format; a crop result under 1 pixel the crop box's size.
+        if (RzPanel1->Width() < 1 || RzPanel1->Height() < 1) {
+            const PhotoFormat *format = FindPhotoFormat(ComboBox1->Text());
+            if (!format)
+                format = FindPhotoFormat(QStringLiteral("学籍照片"));
+            RzPanel1->SetHeight(format->height);
+            RzPanel1->SetWidth(format->width);
+        }
+        if (Image3->Width() < 1 || Image3->Height() < 1) {
+            Image3->SetHeight(RzPanel1->Height());
+            Image3->SetWidth(RzPanel1->Width());
+        }
         for (int n = 0; n < 6; ++n) {
             strname1[n].col = ini.ReadInteger(kSlots, SlotKey(1, n, "col"), -1);
             strname1[n].sunxu = ini.ReadInteger(kSlots, SlotKey(1, n, "sunxu"), 0);
@@ -157,9 +172,11 @@ void TForm1::DeleteSettingsFile(const QString &path)
 {
     if (!win32::AnyFileExists(path))
         return;
-    // Clear read-only: give the owner write permission again.
+    // Clear read-only: give the owner write permission again. A link is removed as it is: what
+    // it points to is not touched.
     QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (!QFileInfo(path).isSymLink())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     if (!file.remove()) {
         ShowMessage(QStringLiteral("恢复初始值失败！请找到") + path + QStringLiteral("文件删除即可."));
         return;

@@ -136,7 +136,8 @@ void TForm12::FormShow(TObject *)
     ShowTicks(StringGrid1, Form1->strname1);
     ShowTicks(StringGrid2, Form1->strname2);
     for (int i = 0; i < 6; ++i) {
-        // A slot that names no roster column (a damaged settings file) starts out free.
+        // A slot that names no roster column or has no order number 1 to 6 (a damaged settings
+        // file) starts out free.
         workname1[i] = SlotIsPart(Form1->strname1[i]) ? Form1->strname1[i] : NamingSlot{};
         workname2[i] = SlotIsPart(Form1->strname2[i]) ? Form1->strname2[i] : NamingSlot{};
     }
@@ -223,13 +224,18 @@ void TForm12::SpinEdit1Change(TObject *)
 
 bool SlotIsPart(const NamingSlot &slot)
 {
-    return slot.sunxu != 0 && slot.col >= 0 && slot.col <= 5;
+    return slot.sunxu >= 1 && slot.sunxu <= 6 && slot.col >= 0 && slot.col <= 5;
 }
 
 void BuildPhotoName()
 {
     const TStringGrid *roster = Form1->StringGrid1;
     const int row = roster->CurrentRow();
+    // A title row is no student: it gives no name.
+    if (row < roster->FixedRows() || row >= roster->RowCount()) {
+        Form1->Edit1->SetText(QString());
+        return;
+    }
     auto cell = [&](int c) { return roster->Cell(c, row); };
     const bool anyEmpty = Form12->CheckBox1->Checked();
 

@@ -43,7 +43,8 @@ private:
                            const QString &separator, vcl::TMouseButton button, int x, int y);
 };
 
-// True when the slot is a part of its rule: it has an order number and names a roster column.
+// True when the slot is a part of its rule: it has an order number 1 to 6 and names a roster
+// column 0 to 5. Other values (a damaged settings file) make a free slot.
 bool SlotIsPart(const NamingSlot &slot);
 
 // Builds the proposed photo file name from the roster grid's current row by naming rule 1, or by

@@ -62,14 +62,18 @@ void ShowPhotoCheck()
 {
     const TStringGrid *grid = Form1->StringGrid1;
     const int r = grid->CurrentRow();
+    // A title row is no student: nothing of it is shown and no photo is looked up.
+    const bool student = r >= grid->FixedRows() && r < grid->RowCount();
     TLabel *values[4] = {Form10->Label5, Form10->Label6, Form10->Label7, Form10->Label8};
     for (int i = 0; i < 4; ++i)
-        values[i]->SetCaption(grid->Cell(i + 1, r));
+        values[i]->SetCaption(student ? grid->Cell(i + 1, r) : QString());
 
     // Nothing of the previous student stays on show, whatever happens below.
     TImage *image = Form10->Image1;
     image->SetVisible(false);
     image->ClearPicture();
+    if (!student)
+        return;
 
     // A name that is not one plain file name has no photo: nothing outside the folder is read.
     const QString name = DefaultPhotoName(grid, r);
@@ -79,7 +83,7 @@ void ShowPhotoCheck()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
 
-    image->SetPicture(PictureOf(graphics::LoadJpegFile(path)));
+    image->SetPicture(PictureOf(graphics::LoadJpegFileScaled(path, QSize(image->Width(), image->Height()))));
     Form1->ZoomImage(image, image, image->Width(), image->Height());
     image->SetVisible(true);
 }

@@ -4,9 +4,10 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6printsupport6 qt6-gtk-platformtheme libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev libfreexl-dev libzip-dev libexpat1-dev
+  libjpeg62-turbo-dev zlib1g-dev libfreexl-dev libzip-dev libexpat1-dev libv4l-dev libv4l-0
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk poppler-utils
+  xvfb xauth fonts-noto-cjk fonts-arphic-ukai poppler-utils
+  cups printer-driver-cups-pdf
   python3-xlwt python3-openpyxl
 )
 missing=()

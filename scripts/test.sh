@@ -5,6 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
+
+# ---- Printing through a real CUPS queue --------------------------------------------------------
+# A private cupsd with one cups-pdf queue as its default printer, for both test runs below; the
+# print tests reach it through CUPS_SERVER, KS_CUPS_QUEUE and KS_CUPS_PDF_DIR, and here they must
+# not skip. cupsd stops when this script ends.
+source scripts/cups-queue.sh
+ks_cups_start
+trap ks_cups_stop EXIT
+export KS_CUPS_REQUIRED=1
+# ---- end of the CUPS queue ---------------------------------------------------------------------
 jobs="$(nproc)"
 
 bash scripts/build.sh build -DKS_BUILD_BENCH=ON

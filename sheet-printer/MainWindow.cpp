@@ -182,12 +182,14 @@ private:
     QString prefix_;
 };
 
-QImage DecodePhoto(const QString &subfolder)
+// The student's photo, decoded for a box of `box` pixels (DCT scaling: no more pixels than the
+// box shows).
+QImage DecodePhoto(const QString &subfolder, QSize box)
 {
     const QString file = StudentPhotoFile(PhotoFolder, RowValues[kIdNumberColumn], subfolder);
     if (file.isEmpty())
         return QImage();
-    return graphics::LoadJpegFile(file).ToQImage();
+    return graphics::LoadJpegFileScaled(file, box).ToQImage();
 }
 
 } // namespace
@@ -220,11 +222,11 @@ void FindStudentPhoto(const QString &Subfolder, TImage &Target)
 {
     // Cleared first: a photo that cannot be decoded must not leave the previous student's.
     Target.ClearPicture();
-    Target.SetPicture(DecodePhoto(Subfolder));
+    Target.SetPicture(DecodePhoto(Subfolder, QSize(Target.Width(), Target.Height())));
 }
 
 void FindStudentPhoto(const QString &Subfolder, report::Image &Target)
 {
     Target.picture = QImage();
-    Target.picture = DecodePhoto(Subfolder);
+    Target.picture = DecodePhoto(Subfolder, report::PictureSize(Target));
 }

@@ -81,7 +81,8 @@ extern TMain *Main;
 
 // The photo of the student in RowValues: <PhotoFolder>/<number>.Jpg, else
 // <PhotoFolder>/<Subfolder>/<number>.Jpg, each name matched without regard to case. Target is
-// cleared first and gets the decoded photo when one is found; a photo that cannot be decoded
+// cleared first and gets the photo when one is found, decoded no larger than needed for the
+// view's size or for the sheet's photo box at print resolution; a photo that cannot be decoded
 // throws vcl::Exception and leaves Target empty.
 void FindStudentPhoto(const QString &Subfolder, vcl::TImage &Target);
 void FindStudentPhoto(const QString &Subfolder, report::Image &Target);

@@ -12,7 +12,7 @@ using namespace vcl;
 namespace {
 
 // Keeps the controls that could start another run disabled, and the window open, for the
-// length of a print run, however it ends.
+// length of a print run, however it ends; a run of direct prints ends with it.
 class PrintRun {
 public:
     PrintRun(TMain *form, bool &printing) : form_(form), printing_(printing)
@@ -22,9 +22,19 @@ public:
     }
     ~PrintRun()
     {
+        if (direct_)
+            QR->EndRun();
         Set(true);
         printing_ = false;
     }
+    // One printer and one progress window for every sheet of the run.
+    void StartDirectPrints(int sheets)
+    {
+        QR->StartRun(sheets, form_->Widget());
+        direct_ = true;
+    }
+    // Cancel in the progress window ends the run before the next sheet.
+    bool Cancelled() { return direct_ && QR->RunCancelled(); }
 
 private:
     void Set(bool enabled)
@@ -36,6 +46,7 @@ private:
     }
     TMain *form_;
     bool &printing_;
+    bool direct_ = false;
 };
 
 } // namespace
@@ -47,13 +58,17 @@ void TMain::BitBtn2Click(TObject *)
     const int top = std::max(selection.Top, Sg->FixedRows());
     const int bottom = std::min(selection.Bottom, Sg->RowCount() - 1);
     const int count = bottom - top + 1;
+    if (count > 1)
+        run.StartDirectPrints(count);
     for (int row = top; row <= bottom; ++row) {
+        if (run.Cancelled())
+            break;
         if (Sg->Cell(kNameColumn, row).isEmpty())
             continue;
         LoadRowValues(row);
         QR->QSj().text = QStringLiteral("打印时间：") + ShortDateText(QDate::currentDate());
         for (int i = 1; i <= TQR::kValueCount; ++i)
-            QR->q(i).text = RowValues[i - 1];
+            QR->q(i).text = RowValues[TQR::ValueColumn(i)];
         FindStudentPhoto(RowValues[kEnrolmentColumn], QR->QRImage1());
         if (count > 1)
             QR->DirectPrint(Widget());

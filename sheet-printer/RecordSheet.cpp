@@ -281,8 +281,12 @@ Band BodyBand(int &nextLabel)
         const int headingTop = HeadingTopAt(item.rowTop, item.textTop);
         band.labels.push_back(Text(fixedName(), QString::fromUtf8(item.heading), Font{kSong, item.headingPx, false},
                                    InCell(item.headingX, headingTop, headingCellX, headingCellWidth, item.rowTop)));
-        band.labels.push_back(Text(QStringLiteral("q%1").arg(item.label), QString(), Font{kKai, 13, true},
-                                   InCell(item.valueX, item.textTop, valueCellX, valueCellWidth, item.rowTop)));
+        Label value = Text(QStringLiteral("q%1").arg(item.label), QString(), Font{kKai, 13, true},
+                           InCell(item.valueX, item.textTop, valueCellX, valueCellWidth, item.rowTop));
+        // A long value is kept whole inside its cell: smaller, then on two lines.
+        value.overflow = report::Overflow::Fit;
+        value.room = QRect(valueCellX + 1, item.rowTop + 1, valueCellWidth - 2, kRowHeight - 2);
+        band.labels.push_back(value);
     }
 
     for (std::size_t i = 0; i < std::size(kSignatures); ++i) {
@@ -339,6 +343,17 @@ report::Label &TQR::q(int number)
 
 report::Image &TQR::QRImage1() { return page_.bands[1].images[image_]; }
 
+int TQR::ValueColumn(int number)
+{
+    // The form heads item 48 "上下学交通方式" and item 49 "上下学距离(公里)", while the grid holds
+    // the distance in column 47 and the transport in column 48: each goes under its own heading.
+    switch (number) {
+    case 48: return 48;
+    case 49: return 47;
+    default: return number - 1;
+    }
+}
+
 QString ShortDateText(const QDate &date, const QLocale &locale)
 {
     if (locale.language() == QLocale::C)
@@ -351,7 +366,7 @@ void FillRecordSheet(TQR &sheet, const QStringList &values, const QImage &photo,
 {
     sheet.QSj().text = QStringLiteral("打印时间：") + ShortDateText(date, locale);
     for (int i = 1; i <= TQR::kValueCount; ++i)
-        sheet.q(i).text = i - 1 < values.size() ? values[i - 1] : QString();
+        sheet.q(i).text = values.value(TQR::ValueColumn(i));
     sheet.QRImage1().picture = photo;
 }
 

@@ -21,8 +21,13 @@ public:
     TQR();
 
     report::Label &QSj();
-    report::Label &q(int number); // data label number 1 … 71; shows grid column number - 1
+    report::Label &q(int number); // data label number 1 … 71
     report::Image &QRImage1();
+
+    // The grid column whose value data label q(number) shows: number - 1, except that the
+    // distance (column 47) stands under item 49's heading and the transport (column 48) under
+    // item 48's.
+    static int ValueColumn(int number);
 
 private:
     std::size_t qsj_ = 0;
@@ -36,8 +41,9 @@ extern TQR *QR;
 // The date in the locale's short date format; the C locale gives "yyyy/M/d".
 QString ShortDateText(const QDate &date, const QLocale &locale = QLocale::system());
 
-// Fills the sheet for one student: QSj := "打印时间：" + the short date, q(i) := values[i - 1]
-// unchanged (missing values are empty), and the photo (a null image leaves the box empty).
+// Fills the sheet for one student: QSj := "打印时间：" + the short date, q(i) :=
+// values[ValueColumn(i)] unchanged (missing values are empty), and the photo (a null image
+// leaves the box empty).
 void FillRecordSheet(TQR &sheet, const QStringList &values, const QImage &photo, const QDate &date,
                      const QLocale &locale = QLocale::system());
 

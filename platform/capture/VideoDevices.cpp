@@ -1,61 +1,45 @@
+// The names of the video input devices, and a replacement device list for tests.
 #include "VideoDevices.h"
 
-#include <QDir>
-#include <QFile>
+#include "CaptureDevice.h"
+#include "SimulatedCamera.h"
 
-#include <algorithm>
-#include <cstring>
-#include <fcntl.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace capture {
 
 namespace {
-bool g_override = false;
-QStringList g_names;
-
-QStringList ScanDevices()
-{
-    QStringList names;
-    QDir dev(QStringLiteral("/dev"));
-    QStringList nodes = dev.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
-    std::sort(nodes.begin(), nodes.end(), [](const QString &a, const QString &b) {
-        return a.mid(5).toInt() < b.mid(5).toInt();
-    });
-    for (const QString &node : nodes) {
-        const QByteArray path = QFile::encodeName(dev.filePath(node));
-        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        v4l2_capability cap{};
-        if (ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
-            const unsigned caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-            if (caps & V4L2_CAP_VIDEO_CAPTURE)
-                names << QString::fromUtf8(reinterpret_cast<const char *>(cap.card),
-                                          static_cast<qsizetype>(strnlen(reinterpret_cast<const char *>(cap.card), sizeof cap.card)));
-        }
-        ::close(fd);
-    }
-    return names;
-}
+std::unique_ptr<SimulatedCamera> g_override;
 } // namespace
 
 QStringList VideoInputDeviceNames()
 {
-    return g_override ? g_names : ScanDevices();
+    QStringList names;
+    for (const DeviceInfo &d : EnumerateDevices())
+        names << d.card;
+    return names;
 }
 
 int CaptureDriverCount()
 {
-    return static_cast<int>(VideoInputDeviceNames().size());
+    return static_cast<int>(EnumerateDevices().size());
 }
 
 void SetVideoInputDevicesOverride(const QStringList *names)
 {
-    g_override = names != nullptr;
-    g_names = names ? *names : QStringList();
+    SetDeviceCalls(nullptr);
+    g_override.reset();
+    if (!names)
+        return;
+    g_override = std::make_unique<SimulatedCamera>();
+    for (int i = 0; i < names->size(); ++i)
+        g_override->AddCamera(QStringLiteral("/dev/video%1").arg(i), names->at(i));
+    SetDeviceCalls(&g_override->Calls());
+}
+
+SimulatedCamera *VideoInputDevicesOverride()
+{
+    return g_override.get();
 }
 
 } // namespace capture

@@ -46,6 +46,7 @@ void EmitMessage(j_common_ptr cinfo, int level)
     case JWRN_JFIF_MAJOR:   // a newer JFIF revision: the picture itself is fine
     case JWRN_ADOBE_XFORM:  // unknown transform code: decoded as the colour space says
     case JWRN_BOGUS_ICC:    // a damaged colour profile, which we do not read
+    case JWRN_EXTRANEOUS_DATA: // stray bytes before a marker, which libjpeg skips
         cinfo->err->num_warnings++;
         return;
     default:
@@ -163,9 +164,24 @@ uint8_t Mul255(int a, int b)
     return uint8_t((a * b + 127) / 255);
 }
 
-// The decoder proper. Every C++ object lives from before the setjmp, so a longjmp back to it
-// skips no destructor.
-Bitmap Decode(const QByteArray &data, const QString &path)
+// The largest of libjpeg's DCT scale denominators 8, 4, 2 and 1 whose result (the size divided
+// and rounded up, as libjpeg does) is at least atLeast in both directions; 1 when atLeast is
+// empty.
+unsigned ScaleDenominator(JDIMENSION width, JDIMENSION height, QSize atLeast)
+{
+    if (atLeast.isEmpty())
+        return 1;
+    for (unsigned denom : {8u, 4u, 2u}) {
+        if ((width + denom - 1) / denom >= unsigned(atLeast.width())
+            && (height + denom - 1) / denom >= unsigned(atLeast.height()))
+            return denom;
+    }
+    return 1;
+}
+
+// The decoder proper, at full size or scaled down for a box of atLeast pixels. Every C++ object
+// lives from before the setjmp, so a longjmp back to it skips no destructor.
+Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize())
 {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -220,7 +236,7 @@ Bitmap Decode(const QByteArray &data, const QString &path)
             path, QStringLiteral("unsupported JPEG colour space (%1 components)").arg(cinfo.num_components)));
     }
     cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
+    cinfo.scale_denom = ScaleDenominator(cinfo.image_width, cinfo.image_height, atLeast);
 
     jpeg_start_decompress(&cinfo);
 
@@ -284,6 +300,16 @@ Bitmap DecodeJpeg(const QByteArray &data, const QString &name)
 Bitmap LoadJpegFile(const QString &path)
 {
     return Decode(ReadPictureFile(path), path);
+}
+
+Bitmap DecodeJpegScaled(const QByteArray &data, QSize atLeast, const QString &name)
+{
+    return Decode(data, name, atLeast);
+}
+
+Bitmap LoadJpegFileScaled(const QString &path, QSize atLeast)
+{
+    return Decode(ReadPictureFile(path), path, atLeast);
 }
 
 QByteArray EncodeJpeg(const Bitmap &bitmap, int quality)

@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace graphics {
@@ -16,6 +17,13 @@ constexpr int64_t kMaxDecodePixels = 100'000'000;
 // `name` for data from elsewhere).
 Bitmap LoadJpegFile(const QString &path);
 Bitmap DecodeJpeg(const QByteArray &data, const QString &name = QString());
+
+// The same, for a picture shown or printed in a box of atLeast pixels: decoded at the smallest
+// of libjpeg's DCT scales 1/8, 1/4 and 1/2 whose result is at least that large in both
+// directions, at full size when none is (or atLeast is empty). The pixel limit applies to the
+// picture's full size.
+Bitmap LoadJpegFileScaled(const QString &path, QSize atLeast);
+Bitmap DecodeJpegScaled(const QByteArray &data, QSize atLeast, const QString &name = QString());
 
 // Compresses a 24- or 32-bit bitmap into a baseline JFIF stream: YCbCr, 2x2 luminance sampling,
 // standard Huffman tables, the given quality (clamped to 1..100) with baseline tables, and no

@@ -1,6 +1,15 @@
+// A page description for the report engine: band positions and named items.
 #include "report/Page.h"
 
+#include <cmath>
+
 namespace report {
+
+QSize PictureSize(const Image &image)
+{
+    const double factor = kPictureDpi / kDesignDpi;
+    return QSize(int(std::ceil(image.bounds.width() * factor)), int(std::ceil(image.bounds.height() * factor)));
+}
 
 QPointF Page::BandOrigin(std::size_t band) const
 {

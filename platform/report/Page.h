@@ -4,6 +4,7 @@
 #include <QMarginsF>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -29,8 +30,17 @@ struct Font {
     }
 };
 
+// What becomes of a text wider than its label's bounds.
+enum class Overflow {
+    Clip, // cut at the bounds
+    Fit,  // kept whole: smaller, then on two lines within the room (see report::LayOutLabel)
+};
+
+// Smallest size, as a share of the font's size, to which a fitted text is reduced.
+constexpr double kMinFitScale = 0.6;
+
 // One line of text. Its em box starts at the top left corner of bounds (moved to the right
-// for other alignments); whatever does not fit into bounds is clipped. Line breaks and other
+// for other alignments); a text wider than bounds is clipped or fitted. Line breaks and other
 // control characters print as blanks.
 struct Label {
     QString name;
@@ -39,11 +49,13 @@ struct Label {
     QRect bounds;
     Align align = Align::Left;
     bool opaque = true; // the text's own box is painted white first
+    Overflow overflow = Overflow::Clip;
+    QRect room;         // Fit: the box a smaller or two-line text may fill (bounds when empty)
 
     bool operator==(const Label &o) const
     {
         return name == o.name && text == o.text && font == o.font && bounds == o.bounds
-            && align == o.align && opaque == o.opaque;
+            && align == o.align && opaque == o.opaque && overflow == o.overflow && room == o.room;
     }
 };
 
@@ -95,5 +107,12 @@ struct Page {
 };
 
 inline double MmToPixels(double mm) { return mm * kDesignDpi / 25.4; }
+
+// Resolution pictures are prepared for: a photo decoded for print needs no more pixels than
+// its box holds at this resolution.
+constexpr double kPictureDpi = 300.0;
+
+// The pixel size a picture needs to fill the image's box at kPictureDpi.
+QSize PictureSize(const Image &image);
 
 } // namespace report

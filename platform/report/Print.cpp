@@ -1,7 +1,9 @@
+// Printing a page: printer choice, direct print runs with their progress window, the preview.
 #include "report/Print.h"
 
 #include "report/Render.h"
 #include "vcl/Exception.h"
+#include "vcl/Printers.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>
@@ -12,17 +14,6 @@
 #include <QProgressDialog>
 
 namespace report {
-
-QPrinterInfo TargetPrinter()
-{
-    QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (!printer.isNull())
-        return printer;
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    return all.isEmpty() ? QPrinterInfo() : all.first();
-}
-
-bool PrinterAvailable() { return !TargetPrinter().isNull(); }
 
 void SetUpPrinter(const Page &page, QPrinter &printer)
 {
@@ -47,44 +38,87 @@ void PrintOn(const Page &page, QPrinter &printer)
         throw vcl::Exception(QStringLiteral("无法在打印机上打印：") + printer.printerName());
 }
 
-void DirectPrint(const Page &page, QWidget *parent)
+std::unique_ptr<QPrinter> OpenDirectPrinter(const Page &page, QWidget *parent)
 {
-    const QPrinterInfo target = TargetPrinter();
-    if (target.isNull())
+    vcl::PrinterDialogs &printers = vcl::Printers();
+    const QStringList names = printers.PrinterNames();
+    if (names.isEmpty())
         throw vcl::Exception(QStringLiteral("没有可用的打印机"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QString standard = printers.DefaultPrinterName();
+    printer->setPrinterName(names.contains(standard) ? standard : names.first());
+    SetUpPrinter(page, *printer);
+    if (names.contains(standard))
+        return printer;
+    // Printers, but none is the default: the operator says which one, once for the run.
+    if (!printers.ChoosePrinter(*printer, parent))
+        return nullptr;
+    const int copies = printer->copyCount();
+    SetUpPrinter(page, *printer);
+    printer->setCopyCount(copies);
+    return printer;
+}
 
-    QPrinter printer(target, QPrinter::HighResolution);
-    SetUpPrinter(page, printer);
-
-    QProgressDialog progress(QStringLiteral("Printing progress"), QStringLiteral("Cancel"), 0, 1, parent);
-    progress.setWindowTitle(QStringLiteral("Printing progress"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.show();
+DirectPrintRun::DirectPrintRun(int jobs, QWidget *parent)
+    : parent_(parent),
+      progress_(std::make_unique<QProgressDialog>(QStringLiteral("打印进度"), QStringLiteral("取消"), 0,
+                                                  qMax(jobs, 1), parent))
+{
+    progress_->setWindowTitle(QStringLiteral("打印进度"));
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+    progress_->show();
     QCoreApplication::processEvents();
+}
 
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw vcl::Exception(QStringLiteral("无法在打印机上打印：") + target.printerName());
-    Paint(page, painter, printer.resolution() / kDesignDpi);
+DirectPrintRun::~DirectPrintRun() = default;
+
+bool DirectPrintRun::Cancelled()
+{
     QCoreApplication::processEvents();
-    if (progress.wasCanceled()) {
-        printer.abort();
-        painter.end();
+    if (progress_->wasCanceled())
+        cancelled_ = true;
+    return cancelled_;
+}
+
+void DirectPrintRun::Print(const Page &page)
+{
+    if (cancelled_ || progress_->wasCanceled()) {
+        cancelled_ = true;
         return;
     }
-    if (!painter.end())
-        throw vcl::Exception(QStringLiteral("无法在打印机上打印：") + target.printerName());
-    progress.setValue(1);
+    if (!printer_) {
+        printer_ = OpenDirectPrinter(page, parent_);
+        if (!printer_) {
+            cancelled_ = true;
+            return;
+        }
+    }
+    printer_->setDocName(page.title);
+    PrintOn(page, *printer_);
+    ++printed_;
+    progress_->setValue(qMin(printed_, progress_->maximum()));
+}
+
+void DirectPrint(const Page &page, QWidget *parent)
+{
+    DirectPrintRun run(1, parent);
+    run.Print(page);
 }
 
 void ShowPreview(const Page &page, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    const QPrinterInfo target = TargetPrinter();
-    if (!target.isNull())
-        printer.setPrinterName(target.printerName());
+    vcl::PrinterDialogs &printers = vcl::Printers();
+    const QStringList names = printers.PrinterNames();
+    const QString standard = printers.DefaultPrinterName();
+    if (names.contains(standard))
+        printer.setPrinterName(standard);
+    else if (!names.isEmpty())
+        printer.setPrinterName(names.first());
     SetUpPrinter(page, printer);
 
     QString failure;

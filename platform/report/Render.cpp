@@ -1,3 +1,4 @@
+// Drawing a page with QPainter: installed faces, label layout, shapes, images; PDF files.
 #include "report/Render.h"
 
 #include "vcl/Exception.h"
@@ -8,6 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace report {
 
@@ -15,6 +19,8 @@ namespace {
 
 // Share of the em height above the baseline: the top of a CJK em box.
 constexpr double kEmAscent = 0.88;
+// Distance between the tops of two lines of a fitted label, in em heights.
+constexpr double kLinePitch = 1.1;
 constexpr int kPdfDpi = 1200;
 
 QString SingleLine(const QString &text)
@@ -66,27 +72,51 @@ void PaintImage(QPainter &p, const Image &image, QPointF origin)
 
 void PaintLabel(QPainter &p, const Label &label, QPointF origin)
 {
-    if (label.text.isEmpty() || label.bounds.isEmpty())
+    const LabelLayout layout = LayOutLabel(label);
+    if (layout.lines.isEmpty())
         return;
-    const QString text = SingleLine(label.text);
     const QFont font = MakeFont(label.font);
-    const QRectF box = QRectF(label.bounds).translated(origin);
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
-    double x = box.left();
-    if (label.align == Align::Right)
-        x = box.right() - width;
-    else if (label.align == Align::Center)
-        x = box.left() + (box.width() - width) / 2;
+    const double em = label.font.pixelSize > 0 ? label.font.pixelSize : 1;
+    const double lineHeight = QFontMetricsF(font).height() * layout.scale;
+    QRectF clip(label.bounds);
+    if (label.overflow == Overflow::Fit && !label.room.isEmpty())
+        clip |= QRectF(label.room);
 
     p.save();
-    p.setClipRect(box, Qt::IntersectClip);
+    p.setClipRect(clip.translated(origin), Qt::IntersectClip);
     if (label.opaque)
-        p.fillRect(QRectF(x, box.top(), width, metrics.height()), Qt::white);
+        for (std::size_t i = 0; i < layout.lines.size(); ++i)
+            p.fillRect(QRectF(layout.tops[i] + origin, QSizeF(layout.widths[i], lineHeight)), Qt::white);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QPointF(x, box.top() + kEmAscent * label.font.pixelSize), text);
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        p.save();
+        p.translate(layout.tops[i] + origin);
+        p.scale(layout.scale, layout.scale);
+        p.drawText(QPointF(0, kEmAscent * em), layout.lines[i]);
+        p.restore();
+    }
     p.restore();
+}
+
+// The text broken into lines of at most `width`, between words or, where a word is wider,
+// anywhere; at most `most` + 1 lines are made.
+QStringList Wrap(const QString &text, const QFont &font, double width, int most)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+        if (lines.size() > most)
+            break;
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QPageLayout LayoutFor(const Page &page)
@@ -102,11 +132,12 @@ QPageLayout LayoutFor(const Page &page)
 
 QString InstalledFamily(const QString &designFamily)
 {
-    // A Song face for the serif design faces, the sans face for the regular-script one, so
-    // that values stand apart from the printed headings as on the original form.
+    // Song (Ming) faces for the serif design faces, a Kai face for the regular-script ones.
     if (designFamily == QStringLiteral("宋体") || designFamily == QStringLiteral("新宋体"))
         return QStringLiteral("Noto Serif CJK SC");
-    if (designFamily.startsWith(QStringLiteral("楷体")) || designFamily.startsWith(QStringLiteral("黑体")))
+    if (designFamily.startsWith(QStringLiteral("楷体")))
+        return QStringLiteral("AR PL UKai CN");
+    if (designFamily.startsWith(QStringLiteral("黑体")))
         return QStringLiteral("Noto Sans CJK SC");
     return designFamily;
 }
@@ -118,6 +149,83 @@ QFont MakeFont(const Font &font)
     f.setBold(font.bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+LabelLayout LayOutLabel(const Label &label)
+{
+    LabelLayout out;
+    const QString text = SingleLine(label.text);
+    if (text.isEmpty() || label.bounds.isEmpty())
+        return out;
+    const QFont font = MakeFont(label.font);
+    const QFontMetricsF metrics(font);
+    const double em = label.font.pixelSize > 0 ? label.font.pixelSize : 1;
+    const QRectF bounds(label.bounds);
+    const QRectF room = label.room.isEmpty() ? bounds : QRectF(label.room);
+
+    // Lines of the given widths at the given scale, their em boxes stacked from `top`.
+    const auto set = [&](double scale, const QStringList &lines, double top, const QRectF &across) {
+        out.scale = scale;
+        out.lines = lines;
+        for (int i = 0; i < lines.size(); ++i) {
+            const double width = metrics.horizontalAdvance(lines[i]) * scale;
+            double x = across.left();
+            if (label.align == Align::Right)
+                x = across.right() - width;
+            else if (label.align == Align::Center)
+                x = across.left() + (across.width() - width) / 2;
+            out.tops.emplace_back(x, top + i * kLinePitch * em * scale);
+            out.widths.push_back(width);
+        }
+    };
+
+    const double width = metrics.horizontalAdvance(text);
+    if (label.overflow == Overflow::Clip || width <= bounds.width()) {
+        set(1.0, {text}, bounds.top(), bounds);
+        return out;
+    }
+
+    // The width a fitted text may take: from the label's place to the room's far side.
+    QRectF across = room;
+    if (label.align == Align::Left)
+        across.setLeft(bounds.left());
+    else if (label.align == Align::Right)
+        across.setRight(bounds.right());
+    const double middle = bounds.top() + em / 2;
+
+    // One line, smaller, on the middle of the design line.
+    const double oneLine = std::min(1.0, across.width() / width);
+    if (oneLine >= kMinFitScale) {
+        set(oneLine, {text}, middle - em * oneLine / 2, across);
+        return out;
+    }
+
+    // Two lines in the middle of the room, at the largest scale that holds the text.
+    const double blockHeight = em * (1 + kLinePitch);
+    const double tallest = std::min(1.0, room.height() / blockHeight);
+    const double smallest = std::min(kMinFitScale, tallest);
+    const auto lines = [&](double scale) { return Wrap(text, font, across.width() / scale, 2); };
+    QStringList fitted;
+    double scale = smallest;
+    if (lines(smallest).size() <= 2) {
+        double low = smallest, high = tallest; // low holds the text, high may not
+        if (lines(high).size() <= 2)
+            low = high;
+        for (int i = 0; i < 10 && high - low > 0.002; ++i) {
+            const double mid = (low + high) / 2;
+            (lines(mid).size() <= 2 ? low : high) = mid;
+        }
+        scale = low;
+        fitted = lines(scale);
+    } else {
+        // Not even that holds it: the second line ends in an ellipsis, so the cut shows.
+        fitted = lines(smallest).mid(0, 2);
+        fitted[1] = metrics.elidedText(text.mid(fitted[0].size()), Qt::ElideRight, across.width() / scale);
+        out.cut = true;
+    }
+    const double top = room.center().y() - blockHeight * scale / 2;
+    set(scale, fitted, top, across);
+    return out;
 }
 
 void Paint(const Page &page, QPainter &painter, double scale)

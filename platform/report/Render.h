@@ -3,17 +3,37 @@
 #include "report/Page.h"
 
 #include <QFont>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 
 namespace report {
 
-// The installed face that stands in for a design family ("宋体", "楷体_GB2312", ...).
+// The installed face that stands in for a design family: a Song face for "宋体", a Kai face
+// for "楷体_GB2312", ...
 QString InstalledFamily(const QString &designFamily);
 QFont MakeFont(const Font &font);
+
+// How a label's text is set: the share of the font's size it is drawn at, its lines, and the
+// top left corner of each line's em box (design pixels, relative to the band).
+struct LabelLayout {
+    double scale = 1.0;
+    QStringList lines; // the text's characters in order, split between the lines
+    std::vector<QPointF> tops;
+    std::vector<double> widths; // of each line as drawn
+    bool cut = false;           // not even two lines at kMinFitScale held it: the last ends in "…"
+};
+
+// A clipped label: one line at the font's size. A fitted one wider than its bounds: one line
+// at the largest size down to kMinFitScale of the font's that fits the room's width, keeping
+// the line's middle; then two lines at the largest size down to kMinFitScale that hold the text
+// within the room, in its middle; only a text that even those cannot hold is cut, visibly.
+LabelLayout LayOutLabel(const Label &label);
 
 // Paints the page with the painter's origin at the paper's top left corner; scale is device
 // pixels per design pixel. Shapes first, then images, then labels.

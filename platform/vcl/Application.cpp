@@ -52,6 +52,10 @@ void TApplication::ShowException(const std::exception &e)
         text = ve->Message();
     else
         text = QString::fromLocal8Bit(e.what());
+    // As the platform's box has it: a text whose last character sorts after the full stop
+    // gets one ("没有可用的打印机" ends "机.", "... (1)" stays as it is).
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
     try {
         Ui().ErrorBox(text);
     } catch (...) {

@@ -36,7 +36,8 @@ public:
     // Destroys every form, the last created first.
     void DestroyForms();
 
-    // The default error box: title, stop icon, the exception's text; the program goes on.
+    // The default error box: title, stop icon, the exception's text, followed by "." when its
+    // last character sorts after "."; the program goes on.
     void ShowException(const std::exception &e);
 
 private:

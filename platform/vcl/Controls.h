@@ -135,7 +135,7 @@ public:
     bool Focused() const;
 
     // Maps a point of this control's coordinates into the screen.
-    QPoint ClientToScreen(const QPoint &p) const;
+    virtual QPoint ClientToScreen(const QPoint &p) const;
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;

@@ -1,3 +1,4 @@
+// The string grid: a table of texts with a fixed title row and column, over Qt's table view.
 #pragma once
 
 #include "Controls.h"
@@ -13,6 +14,9 @@ class QTableView;
 namespace vcl {
 
 class GridModel;
+class GridHeader;
+class GridCorner;
+class GridView;
 
 // Grid options.
 enum TGridOption {
@@ -25,9 +29,12 @@ struct TGridRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// A grid of texts with fixed rows and columns, as the programs use it: cells addressed as
-// (column, row), row 0 and column 0 fixed by default. Cells live in one flat store; the view
-// draws only what is visible, so large grids cost no object per cell.
+// A grid of texts as the programs use it: cells addressed as (column, row); row 0 and column 0
+// are fixed by default. Fixed cells are titles: drawn as such, never scrolled away, never the
+// current cell. Only a left press on a data cell, the keyboard within the data cells, or the
+// program moves the current cell. Mouse coordinates are the grid's client coordinates, the
+// title row and column included; every column and row takes its width or height plus one
+// grid line. Cells live in one flat store; the view draws only what is visible.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent *owner);
@@ -39,6 +46,7 @@ public:
     void SetRowCount(int n);
     int FixedCols() const { return fixedCols_; }
     int FixedRows() const { return fixedRows_; }
+    // 0 or 1: the title column and the title row.
     void SetFixedCols(int n);
     void SetFixedRows(int n);
 
@@ -50,10 +58,15 @@ public:
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
+    int RowHeight(int row) const;
+    void SetRowHeight(int row, int height);
     int DefaultRowHeight() const { return rowHeight_; }
+    // Sets every row to this height.
     void SetDefaultRowHeight(int h);
+    int GridLineWidth() const { return 1; }
 
-    // Current cell.
+    // Current cell: always a data cell while the grid has one. Setting a fixed or missing row
+    // or column raises an Exception and changes nothing.
     int Col() const { return col_; }
     int CurrentRow() const { return row_; }
     void SetCol(int col);
@@ -61,16 +74,23 @@ public:
     // Selected cells (after a range selection the rows from Top to Bottom).
     TGridRect Selection() const;
     void SetSelection(const TGridRect &r);
+    // The first data row and column on show.
     int TopRow() const;
+    int LeftCol() const;
 
     int Options() const { return options_; }
     void SetOptions(int options);
+    // bsSingle (a sunken frame, the default) or bsNone.
+    void SetBorderStyle(TBorderStyle style);
 
-    // The cell at a point of the grid, or (-1, -1) outside the cells.
+    // The cell at a point of the grid's client area, or (-1, -1) outside the cells.
     void MouseToCell(int x, int y, int &col, int &row) const;
     void ScaleDesign(double factor) override;
-    // Where a cell is drawn, in the grid's coordinates (empty when not visible).
+    // Where a cell is drawn, in client coordinates, without its grid line (empty when not on show).
     QRect CellRect(int col, int row) const;
+
+    void SetColor(const QColor &color) override;
+    QPoint ClientToScreen(const QPoint &p) const override;
 
     TNotifyEvent OnClick;       // the current cell changed by the operator
     std::function<void(TObject *, int col, int row, bool &canSelect)> OnSelectCell;
@@ -79,23 +99,43 @@ public:
 
 protected:
     std::vector<QWidget *> InputWidgets() const override;
-    void ApplyFont() override;
+    bool FilterEvent(QObject *watched, QEvent *event) override;
 
 private:
     friend class GridModel;
+    friend class GridHeader;
+    friend class GridCorner;
+    friend class GridView;
     void Resize(int cols, int rows);
+    void ClampCurrent();
     void SyncCurrent();
     void ApplyOptions();
     void ApplyColumnWidths();
+    void ApplyHeaders();
+    void CurrentMoved(int col, int row);
+    void SectionResized(Qt::Orientation orientation, int section, int size);
+    QPoint ClientOrigin() const;
+    bool InDataCell(const QPoint &client) const;
 
+    GridView *view_;
     GridModel *model_;
+    GridHeader *top_;
+    GridHeader *left_;
+    GridCorner *corner_;
     int cols_ = 5, rows_ = 5, fixedCols_ = 1, fixedRows_ = 1;
     int col_ = 1, row_ = 1;
     int options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     int rowHeight_ = 24;
+    int titleHeight_ = 24;
     std::vector<QString> cells_;
     std::vector<int> widths_;
     bool syncing_ = false;
+    bool applying_ = false;
+    // A left button is down on the grid; a sizing drag ran since that press (its release is no
+    // click of the operator's); the press was beside the cells and kept from the view.
+    bool pressing_ = false;
+    bool sized_ = false;
+    bool swallowed_ = false;
 };
 
 } // namespace vcl

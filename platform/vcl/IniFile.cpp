@@ -1,32 +1,39 @@
 #include "IniFile.h"
 
 #include "Exception.h"
+#include "win32/FileReplace.h"
 #include "win32/Gb18030.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vcl {
 
 namespace {
 
-// One line of the file as stored: its bytes without the line end, and the line end itself
-// ("\r\n", "\n", or nothing for a last line that has none).
-struct Line {
-    QByteArray text;
-    QByteArray end;
-};
-
 enum class Kind { Other, Section, Key };
 
 struct Parsed {
     Kind kind = Kind::Other;
-    QString name;  // section or key name
-    QString value; // key value, trimmed and unquoted
+    QString name;   // section or key name
+    QString folded; // the name case-folded, for comparisons without case
+    QString value;  // key value, trimmed and unquoted
+};
+
+// One line of the file as stored: its bytes without the line end, and the line end itself
+// ("\r\n", "\n", or nothing for a last line that has none); what it holds, for lines read.
+struct Line {
+    QByteArray text;
+    QByteArray end;
+    Parsed parsed;
 };
 
 bool IsBlank(QChar c)
@@ -58,17 +65,17 @@ QByteArray TrimBlanks(const QByteArray &s)
     return s.mid(b, e - b);
 }
 
-Parsed Parse(const QByteArray &bytes)
+// What a line holds, from its decoded text. Line ends, "=", blanks and quotes never occur inside a
+// multi-byte GB18030 character, but "[" and "]" can, so names are looked for in the decoded text.
+Parsed Parse(QStringView decoded)
 {
     Parsed p;
-    // Line ends, "=", blanks and quotes never occur inside a multi-byte GB18030 character, but
-    // "[" and "]" can, so names are looked for in the decoded text.
-    const QString decoded = win32::DecodeGb18030(bytes);
     const QStringView text = TrimBlanks(decoded);
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         p.kind = Kind::Section;
         p.name = TrimBlanks(close < 0 ? text.mid(1) : text.mid(1, close - 1)).toString();
+        p.folded = p.name.toCaseFolded();
         return p;
     }
     const qsizetype eq = text.indexOf(u'=');
@@ -76,7 +83,13 @@ Parsed Parse(const QByteArray &bytes)
         return p;
     p.kind = Kind::Key;
     p.name = TrimBlanks(text.left(eq)).toString();
-    QStringView value = TrimBlanks(text.mid(eq + 1));
+    p.folded = p.name.toCaseFolded();
+    QStringView value = text.mid(eq + 1);
+    // A value ends at a NUL, as a C string does.
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value = value.left(nul);
+    value = TrimBlanks(value);
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
         && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
@@ -84,28 +97,15 @@ Parsed Parse(const QByteArray &bytes)
     return p;
 }
 
-bool SameName(QStringView a, QStringView b)
+void SplitLines(const QByteArray &data, QList<Line> &lines)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-enum class Load { Ok, Missing, Failed };
-
-Load ReadLines(const QString &path, QList<Line> &lines)
-{
-    lines.clear();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return Load::Missing;
-    if (info.isDir())
-        return Load::Failed;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Load::Failed;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Load::Failed;
+    // The whole text is decoded at once. A line end is no byte of a multi-byte character (a cut
+    // one decodes to a substitute of its own), so the decoded lines match the stored ones.
+    const QString decoded = win32::DecodeGb18030(data);
+    const bool aligned = decoded.count(u'\n') == data.count('\n');
+    qsizetype decodedStart = 0;
     qsizetype start = 0;
+    lines.reserve(data.count('\n') + 1);
     while (start < data.size()) {
         qsizetype nl = data.indexOf('\n', start);
         Line line;
@@ -117,12 +117,21 @@ Load ReadLines(const QString &path, QList<Line> &lines)
             if (end > start && data[end - 1] == '\r')
                 --end;
             line.text = data.mid(start, end - start);
-            line.end = data.mid(end, nl + 1 - end);
+            static const QByteArray crlf("\r\n"), lf("\n");
+            line.end = end < nl ? crlf : lf; // shared, not one copy a line
             start = nl + 1;
+        }
+        if (aligned) {
+            qsizetype decodedEnd = decoded.indexOf(u'\n', decodedStart);
+            if (decodedEnd < 0)
+                decodedEnd = decoded.size();
+            line.parsed = Parse(QStringView(decoded).mid(decodedStart, decodedEnd - decodedStart));
+            decodedStart = decodedEnd + 1;
+        } else {
+            line.parsed = Parse(win32::DecodeGb18030(line.text));
         }
         lines.append(std::move(line));
     }
-    return Load::Ok;
 }
 
 // Where a section and a key sit in the file: the first section of that name, the first key of
@@ -136,15 +145,15 @@ struct Place {
 
 Place Find(const QList<Line> &lines, QStringView section, const QString *key, bool toEnd)
 {
-    section = TrimBlanks(section);
-    const QString keyName = key ? TrimBlanks(*key).toString() : QString();
+    const QString sectionName = TrimBlanks(section).toString().toCaseFolded();
+    const QString keyName = key ? TrimBlanks(*key).toString().toCaseFolded() : QString();
     Place place;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Parsed p = Parse(lines[i].text);
+        const Parsed &p = lines[i].parsed;
         if (p.kind == Kind::Section) {
             if (place.section >= 0)
                 break;
-            if (SameName(p.name, section)) {
+            if (p.folded == sectionName) {
                 place.section = place.lastFilled = i;
                 if (!key && !toEnd)
                     break;
@@ -155,7 +164,7 @@ Place Find(const QList<Line> &lines, QStringView section, const QString *key, bo
             continue;
         if (!TrimBlanks(lines[i].text).isEmpty())
             place.lastFilled = i;
-        if (key && p.kind == Kind::Key && place.key < 0 && SameName(p.name, keyName)) {
+        if (key && p.kind == Kind::Key && place.key < 0 && p.folded == keyName) {
             place.key = i;
             place.value = p.value;
             if (!toEnd)
@@ -210,6 +219,95 @@ bool ParseInteger(const QString &text, int &out)
 
 } // namespace
 
+// Missing: nothing at the path. Damaged: something that is no settings file (not a regular file,
+// a link to nothing, over kMaxFileSize); it reads as missing and the next write replaces it.
+// Failed: a regular file that cannot be read.
+enum class TIniFile::State { Ok, Missing, Damaged, Failed };
+
+// The file as read at one moment, and what identifies that version of it.
+struct TIniFile::Image {
+    State state = State::Missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    QList<Line> lines;
+
+    bool SameVersion(const struct stat &st) const
+    {
+        return st.st_dev == device && st.st_ino == inode && st.st_size == size
+               && st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec
+               && st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
+    }
+};
+
+std::shared_ptr<const TIniFile::Image> TIniFile::Read() const
+{
+    auto image = std::make_shared<Image>();
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        image->state = errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Failed;
+        return image;
+    }
+    // Only a regular file is opened (a device may act on an open); the check is repeated on
+    // what was opened, without blocking, in case the name changed in between.
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        image->state = State::Damaged;
+        return image;
+    }
+    if (last_ && last_->SameVersion(st))
+        return last_;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        image->state = State::Failed;
+        return image;
+    }
+    QByteArray data;
+    if (::fstat(fd, &st) != 0) {
+        image->state = State::Failed;
+    } else if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        image->state = State::Damaged;
+    } else {
+        image->state = State::Ok;
+        // One byte more than allowed tells a file that grew past the limit.
+        data.resize(qsizetype(st.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == data.size()) {
+                if (data.size() > kMaxFileSize) {
+                    image->state = State::Damaged;
+                    break;
+                }
+                data.resize(std::min<qsizetype>(data.size() * 2 + 1, kMaxFileSize + 1));
+            }
+            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                image->state = State::Failed;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        data.truncate(got);
+    }
+    ::close(fd);
+    if (image->state != State::Ok)
+        return image;
+    image->device = st.st_dev;
+    image->inode = st.st_ino;
+    image->size = st.st_size;
+    image->modified = st.st_mtim;
+    image->changed = st.st_ctim;
+    SplitLines(data, image->lines);
+    last_ = image;
+    return image;
+}
+
 TIniFile::TIniFile(const QString &path) : path_(path) {}
 
 const QString &TIniFile::FileName() const
@@ -219,10 +317,10 @@ const QString &TIniFile::FileName() const
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    QList<Line> lines;
-    if (ReadLines(path_, lines) != Load::Ok)
+    const auto image = Read();
+    if (image->state != State::Ok)
         return def;
-    const Place place = Find(lines, section, &key, false);
+    const Place place = Find(image->lines, section, &key, false);
     return place.key >= 0 ? place.value : def;
 }
 
@@ -247,9 +345,11 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         || keyName.startsWith(u'[') || HasLineBreakOrNul(value))
         throw failed;
 
-    QList<Line> lines;
-    if (ReadLines(path_, lines) == Load::Failed)
+    const auto image = Read();
+    if (image->state == State::Failed)
         throw failed;
+    QList<Line> lines = image->lines;
+    last_.reset();
 
     static const QByteArray crlf("\r\n");
     const QByteArray encodedValue = win32::EncodeGb18030(value);
@@ -260,13 +360,13 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         line.text = TrimBlanks(line.text.left(line.text.indexOf('='))) + '=' + encodedValue;
         line.end = crlf;
     } else {
-        const Line keyLine{win32::EncodeGb18030(keyName) + '=' + encodedValue, crlf};
+        const Line keyLine{win32::EncodeGb18030(keyName) + '=' + encodedValue, crlf, {}};
         qsizetype at;
         if (place.section >= 0) {
             at = place.lastFilled + 1;
             lines.insert(at, keyLine);
         } else {
-            lines.append(Line{'[' + win32::EncodeGb18030(sectionName) + ']', crlf});
+            lines.append(Line{'[' + win32::EncodeGb18030(sectionName) + ']', crlf, {}});
             lines.append(keyLine);
             at = lines.size() - 2;
         }
@@ -277,6 +377,14 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     QByteArray data;
     for (const Line &line : lines)
         data += line.text + line.end;
+
+    if (image->state == State::Damaged) {
+        // The name itself gets the new file: a pipe or a link to a device is never written to.
+        QString reason;
+        if (!win32::ReplaceFileAtName(path_, data, reason))
+            throw failed;
+        return;
+    }
 
     // Unbuffered, so that a short write (a full disk) shows in write()'s result: a buffered
     // QSaveFile can commit a file cut short.
@@ -296,20 +404,21 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+bool TIniFile::Damaged() const
+{
+    return Read()->state == State::Damaged;
+}
+
 bool TIniFile::SectionExists(const QString &section) const
 {
-    QList<Line> lines;
-    if (ReadLines(path_, lines) != Load::Ok)
-        return false;
-    return Find(lines, section, nullptr, false).section >= 0;
+    const auto image = Read();
+    return image->state == State::Ok && Find(image->lines, section, nullptr, false).section >= 0;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    QList<Line> lines;
-    if (ReadLines(path_, lines) != Load::Ok)
-        return false;
-    return Find(lines, section, &key, false).key >= 0;
+    const auto image = Read();
+    return image->state == State::Ok && Find(image->lines, section, &key, false).key >= 0;
 }
 
 } // namespace vcl

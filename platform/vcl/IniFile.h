@@ -2,15 +2,21 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace vcl {
 
 // A settings file in the Windows profile (INI) form: "[section]" lines, each followed by
 // "key=value" lines. The text is GB18030 without a byte-order mark; lines end in CRLF when written,
 // CRLF or LF are read.
 //
-// Reading: section and key names compare without case, the first match wins; keys and values are
-// trimmed of blanks and one pair of surrounding quotes is stripped from a value. A missing file,
-// section or key gives the default. The file is read afresh on every call.
+// Reading: section and key names compare without case, the first match wins; a value ends at a
+// NUL; keys and values are trimmed of blanks and one pair of surrounding quotes is stripped from a
+// value. A missing file, section or key gives the default. Every call looks at the file again; a
+// version this object has read already (same inode, size and times) is not read twice.
+// Only a regular file (or a link to one) of at most kMaxFileSize bytes is read, without blocking;
+// anything else at the path is damaged: it reads as a missing file, and the first write replaces
+// the name itself with a new file (a link's target is not written).
 //
 // Writing: each call rewrites the file at once, through a temporary file in the same folder that
 // is renamed over the target, so a failed write leaves the old file as it was. An existing key is
@@ -20,6 +26,8 @@ namespace vcl {
 // a NUL, "=" in a key, "]" in a section name, an empty name).
 class TIniFile {
 public:
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
     explicit TIniFile(const QString &path);
 
     const QString &FileName() const;
@@ -37,11 +45,19 @@ public:
     // Written as "1" or "0".
     void WriteBool(const QString &section, const QString &key, bool value);
 
+    // True when something is at the path that is no settings file this class reads (see above).
+    bool Damaged() const;
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
 
 private:
+    enum class State;
+    struct Image;
+    std::shared_ptr<const Image> Read() const;
+
     QString path_;
+    // The file as this object last read it, used again while the file is the same version.
+    mutable std::shared_ptr<const Image> last_;
 };
 
 } // namespace vcl

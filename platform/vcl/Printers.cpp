@@ -1,3 +1,4 @@
+// The system's printers and the printer dialogs, behind one replaceable interface.
 #include "vcl/Printers.h"
 
 #include <QPageSetupDialog>
@@ -9,29 +10,36 @@ namespace vcl {
 
 namespace {
 
-class QtPrinterDialogs : public PrinterDialogs {
-public:
-    bool PrinterInstalled() override { return !QPrinterInfo::availablePrinters().isEmpty(); }
-
-    bool PrinterSetup(QPrinter &printer, QWidget *parent) override
-    {
-        QPageSetupDialog dlg(&printer, parent);
-        return dlg.exec() == QDialog::Accepted;
-    }
-
-    bool Print(QPrinter &printer, QWidget *parent) override
-    {
-        QPrintDialog dlg(&printer, parent);
-        return dlg.exec() == QDialog::Accepted;
-    }
-};
-
-QtPrinterDialogs g_qtDialogs;
+PrinterDialogs g_system;
 PrinterDialogs *g_dialogs = nullptr;
 
 } // namespace
 
-PrinterDialogs &Printers() { return g_dialogs ? *g_dialogs : g_qtDialogs; }
+QStringList PrinterDialogs::PrinterNames() { return QPrinterInfo::availablePrinterNames(); }
+
+QString PrinterDialogs::DefaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
+
+bool PrinterDialogs::PrinterSetup(QPrinter &printer, QWidget *parent)
+{
+    QPageSetupDialog dlg(&printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool PrinterDialogs::Print(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dlg(&printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool PrinterDialogs::ChoosePrinter(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOptions(QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    return dlg.exec() == QDialog::Accepted && printer.outputFormat() == QPrinter::NativeFormat;
+}
+
+PrinterDialogs &Printers() { return g_dialogs ? *g_dialogs : g_system; }
 
 void SetPrinterDialogs(PrinterDialogs *dialogs) { g_dialogs = dialogs; }
 

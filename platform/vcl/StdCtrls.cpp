@@ -626,6 +626,7 @@ void TTrackBar::SetRange(int min, int max) { static_cast<QSlider *>(widget_)->se
 int TTrackBar::Position() const { return static_cast<QSlider *>(widget_)->value(); }
 void TTrackBar::SetPosition(int position) { static_cast<QSlider *>(widget_)->setValue(position); }
 void TTrackBar::SetFrequency(int f) { static_cast<QSlider *>(widget_)->setTickInterval(f); }
+void TTrackBar::SetPageSize(int size) { static_cast<QSlider *>(widget_)->setPageStep(size); }
 
 // ---------------------------------------------------------------------------------------------
 TProgressBar::TProgressBar(TComponent *owner) : TWinControl(owner, new QProgressBar)

@@ -211,6 +211,8 @@ public:
     // Clamped to the range; a change fires OnChange, whoever makes it.
     void SetPosition(int position);
     void SetFrequency(int f);
+    // How far a click on the groove or Page Up/Down moves the slider; 0: not at all.
+    void SetPageSize(int size);
     TNotifyEvent OnChange;
 };
 

@@ -1,3 +1,4 @@
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include <QDir>
@@ -199,52 +200,71 @@ TEST_F(BatchRenameTest, TargetFolderFromThePicker)
 
 TEST_F(BatchRenameTest, MenusAndTitleSort)
 {
+    using testsupport::GridClickCell;
     Form9->ShowForm();
     TStringGrid *g = Form9->StringGrid1;
     Sources({"c.jpg", "a.jpg", "b.jpg"});
     int popups = 0;
     Form9->PopupMenu1->OnPopup = [&](TObject *) { ++popups; };
-    // A release below the title row does not sort; in the title row over column 1 it does.
-    const int y0 = g->DefaultRowHeight() / 2;
-    const int xName = g->ColWidth(0) + 10;
-    g->DoMouseUp(mbLeft, 0, xName, g->DefaultRowHeight() + 5);
+    // A click below the title row does not sort; on the title of column 1 it does.
+    GridClickCell(g, Qt::LeftButton, 1, 2);
     EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
-    g->DoMouseUp(mbLeft, 0, xName, y0);
+    GridClickCell(g, Qt::LeftButton, 1, 0);
     EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(g->CurrentRow(), 1);
     // The folder column is the same everywhere: the order stays.
-    g->DoMouseUp(mbLeft, 0, g->ColWidth(0) + g->ColWidth(1) + 10, y0);
+    GridClickCell(g, Qt::LeftButton, 2, 0);
     EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
 
+    // Widening a column by its title border sorts nothing.
+    Sources({"c.jpg", "a.jpg", "b.jpg"});
+    const int width1 = g->ColWidth(1);
+    const QRect title1 = g->CellRect(1, 0);
+    testsupport::GridDrag(g, QPoint(title1.right() + 1, title1.center().y()),
+                          QPoint(title1.right() + 31, title1.center().y()));
+    EXPECT_EQ(g->ColWidth(1), width1 + 30);
+    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
+
     // Right-click on row 2: insert there, then delete it again.
-    const QRect cell = g->CellRect(1, 2);
-    ASSERT_FALSE(cell.isEmpty());
-    g->DoMouseDown(mbLeft, 0, cell.center().x(), cell.center().y());
-    EXPECT_EQ(popups, 0);
-    g->DoMouseDown(mbRight, 0, cell.center().x(), cell.center().y());
+    GridClickCell(g, Qt::RightButton, 1, 2);
+    testsupport::ClosePopups();
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(Form9->ClickedRow, 2);
+    EXPECT_EQ(g->CurrentRow(), 2);
     Form9->N1->Click();
-    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "", "b.jpg", "c.jpg"}));
-    g->DoMouseDown(mbRight, 0, cell.center().x(), cell.center().y());
+    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "", "a.jpg", "b.jpg"}));
+    GridClickCell(g, Qt::RightButton, 1, 2);
+    testsupport::ClosePopups();
     Form9->N2->Click();
-    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
-    // The title row and column 3 give no menu.
-    const QRect title = g->CellRect(1, 0), col3 = g->CellRect(3, 1);
-    g->DoMouseDown(mbRight, 0, title.center().x(), title.center().y());
-    if (!col3.isEmpty())
-        g->DoMouseDown(mbRight, 0, col3.center().x(), col3.center().y());
+    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
+    // The title row and the left button give no menu; a release in the title row sorts,
+    // whichever button it is.
+    GridClickCell(g, Qt::RightButton, 1, 0);
+    GridClickCell(g, Qt::LeftButton, 1, 3);
     EXPECT_EQ(popups, 2);
+    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+
+    // Scrolled to the right, a title sorts by its own column.
+    for (int r = 1; r <= 3; ++r)
+        g->SetCell(2, r, QStringList({"z/", "x/", "y/"})[r - 1]);
+    g->SetCol(1);
+    testsupport::GridKey(g, Qt::Key_Right); // the folder column is wider than the list
+    ASSERT_EQ(g->LeftCol(), 2);
+    GridClickCell(g, Qt::LeftButton, 2, 0);
+    EXPECT_EQ(Column(g, 2), QStringList({"x/", "y/", "z/"}));
+    EXPECT_EQ(Column(g, 1), QStringList({"b.jpg", "c.jpg", "a.jpg"}));
 
     // The target list has its own menu and no title sort.
     TStringGrid *t = Form9->StringGrid2;
     Targets({"z", "y"});
-    t->DoMouseUp(mbLeft, 0, xName, y0);
+    GridClickCell(t, Qt::LeftButton, 1, 0);
     EXPECT_EQ(Column(t, 1), QStringList({"z", "y"}));
-    const QRect tcell = t->CellRect(1, 1);
-    t->DoMouseDown(mbRight, 0, tcell.center().x(), tcell.center().y());
+    GridClickCell(t, Qt::RightButton, 1, 1);
+    testsupport::ClosePopups();
     Form9->MenuItem2->Click();
     EXPECT_EQ(Column(t, 1), QStringList({"y"}));
+    EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
 TEST_F(BatchRenameTest, RunChecksListsAndFolder)
@@ -354,6 +374,35 @@ TEST_F(BatchRenameTest, SourcesAreNeverOverwrittenAndNamesStayInTheFolder)
     Form9->Button2->Click();
     EXPECT_EQ(Read(outside), QByteArray("keep"));
     EXPECT_EQ(Form9->StringGrid2->Cell(2, 1), QStringLiteral("目标是链接,未覆盖"));
+}
+
+TEST_F(BatchRenameTest, SourcesAreCopiedWhateverTheirNamesOnlyTargetNamesAreChecked)
+{
+    // Names that are legal here, though the built target names may not hold these characters.
+    const QStringList odd = {"a:b.jpg", "c?.jpg", "*d.jpg", "e\"f.jpg", "<g>.jpg", "h|i.jpg", "j\\k.jpg"};
+    QStringList targets;
+    for (int i = 0; i < odd.size(); ++i)
+        targets << QString::number(i + 1) + ".jpg";
+    Sources(odd);
+    Targets(targets);
+    Form9->Button2->Click();
+    EXPECT_EQ(DstFiles(), targets);
+    for (int i = 0; i < odd.size(); ++i)
+        EXPECT_EQ(Read(dst + "/" + targets[i]), Bytes(100 + i, char('a' + i))) << odd[i].toStdString();
+    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList(odd.size(), QString()));
+
+    // A source row still names one entry of the source folder; a built name stays plain.
+    ui.Clear();
+    Write(dir.filePath("outside.jpg"), "outside");
+    Sources({"x.jpg", "y.jpg"});
+    Form9->StringGrid1->SetCell(1, 1, "../outside.jpg");
+    Targets({"1.jpg", "a:b.jpg"});
+    QDir(dst).removeRecursively();
+    QDir().mkpath(dst);
+    Form9->Button2->Click();
+    EXPECT_EQ(DstFiles(), QStringList());
+    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"文件名不合法:../outside.jpg", "文件名不合法:a:b.jpg"}));
+    EXPECT_EQ(ui.Texts("message"), QStringList({"完成！"}));
 }
 
 TEST_F(BatchRenameTest, IoErrorEndsTheRunAndKeepsEarlierCopies)

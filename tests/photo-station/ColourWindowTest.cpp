@@ -2,7 +2,10 @@
 #include "KameritFixture.h"
 #include "PictureRoutines.h"
 #include "ColourOffsets.h"
+#include "MainWindowCrop.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QProgressBar>
 
 using graphics::Bitmap;
@@ -27,6 +30,18 @@ Bitmap Offset(Bitmap bmp, int r, int g, int b)
 {
     OffsetBitmapRGB(bmp, bmp, r, g, b);
     return bmp;
+}
+
+// A left click at the middle of a control, as the mouse gives it.
+void ClickWithMouse(TControl *control)
+{
+    QWidget *w = control->Widget();
+    const QPoint at = w->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
 }
 
 Bitmap Preview()
@@ -183,4 +198,26 @@ TEST_F(ColourWindowTest, OkRefreshesTheMainViewSoThatItShowsWhatTheCropTakes)
     ResampleBitmap(zoomed, *WorkBitmap);
     EXPECT_TRUE(Bitmap::FromQImage(Form1->Image1->Picture()) == zoomed);
     EXPECT_EQ(*WorkBitmap == Offset(Offset(Pattern(50, 40), 0, 0, -60), 30, 0, 0), true);
+}
+
+TEST_F(ColourWindowTest, OkAtAZoomUnderTwoPixelsShowsAndCropsTheChangedPicture)
+{
+    *WorkBitmap = Pattern(50, 40);
+    Form1->RzBitBtn4->SetEnabled(true);
+    Form1->TrackBar1->SetPosition(150);
+    Form1->TrackBar1->SetPosition(1); // 0 x 0 pixels: the view shows the work picture itself
+    Form11->ShowForm();
+    SetOffsets(0, 0, -60);
+    ClickWithMouse(Form11->ButtonOKRGBChange);
+    EXPECT_FALSE(Form11->IsShowing());
+    const Bitmap changed = Offset(Pattern(50, 40), 0, 0, -60);
+    ASSERT_TRUE(*WorkBitmap == changed);
+    EXPECT_TRUE(Bitmap::FromQImage(Form1->Image1->Picture()) == changed);
+
+    // The crop takes the view: the changed picture.
+    SetCropBoxSize(20, 10);
+    Form1->RzPanel1->SetBounds(5, 6, 20, 10);
+    ClickWithMouse(Form1->RzBitBtn4);
+    EXPECT_TRUE(*WorkBitmap == changed);
+    EXPECT_TRUE(Bitmap::FromQImage(Form1->Image3->Picture()) == CutFromPicture(changed, 5, 6, 20, 10));
 }

@@ -1,6 +1,8 @@
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include "MainWindowCrop.h"
+#include "PhotoCheckWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,21 +139,26 @@ TEST_F(CropTest, CustomFormatTakesTheSizeOnlyOnConfirm)
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
-TEST_F(CropTest, CustomSizeOutsideOneTo65500IsRefused)
+TEST_F(CropTest, CustomSizeOutsideTheBoundsOrThePixelBudgetIsRefused)
 {
-    const QString refused = QStringLiteral("提示:\r\r    请输入1到65500之间的数值!");
+    const QString side = QStringLiteral("提示:\r\r    请输入1到65500之间的数值!");
+    const QString budget = QStringLiteral("提示:\r\r    照片太大,宽乘长不能超过400000000像素!");
     struct Case {
         const char *width, *height;
         bool accepted;
         int w, h;
+        const QString *refused = nullptr;
     } cases[] = {
-        {"0", "400", false, 0, 0},
-        {"300", "-5", false, 0, 0},
-        {"65501", "400", false, 0, 0},
-        {"300", "", false, 0, 0},     // empty counts as 0
-        {"-", "400", false, 0, 0},    // no number either
+        {"0", "400", false, 0, 0, &side},
+        {"300", "-5", false, 0, 0, &side},
+        {"65501", "400", false, 0, 0, &side},
+        {"300", "", false, 0, 0, &side},     // empty counts as 0
+        {"-", "400", false, 0, 0, &side},    // no number either
         {"1", "65500", true, 1, 65500},
         {"65500", "1", true, 65500, 1},
+        {"20000", "20000", true, 20000, 20000}, // the crop's picture at the budget
+        {"20000", "20001", false, 0, 0, &budget},
+        {"65500", "65500", false, 0, 0, &budget},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
@@ -167,7 +174,7 @@ TEST_F(CropTest, CustomSizeOutsideOneTo65500IsRefused)
             EXPECT_EQ(ResultSize(), QSize(c.w, c.h));
             EXPECT_FALSE(Form13->IsShowing());
         } else {
-            EXPECT_EQ(ui.Texts("message"), QStringList{refused});
+            EXPECT_EQ(ui.Texts("message"), QStringList{*c.refused});
             EXPECT_EQ(BoxSize(), QSize(390, 480));
             EXPECT_EQ(Form1->RzGroupBox2->Caption(), QStringLiteral("照片裁剪390*480"));
             EXPECT_TRUE(Form13->IsShowing());
@@ -472,6 +479,43 @@ TEST_F(CropTest, EmptyNameGoesOnToTheConfirmWindow)
     EXPECT_EQ(Form1->Edit1->Text(), QString());
     EXPECT_FALSE(ui.Texts("message").join(QString()).contains(QStringLiteral("文件名不合法")));
     EXPECT_TRUE(Form2->IsShowing());
+}
+
+TEST_F(CropTest, TitleRowIsNeverTheStudentWhateverTheOperatorDoes)
+{
+    ShowPicture(Pattern(500, 600));
+    Form1->Edit2->SetText(dir.path());
+    TStringGrid *g = Form1->StringGrid1;
+    g->SetRow(1, {"1", "张三", "男", "110101200501010011", "一班", "否", "S1"});
+    g->SetRow(2, {"2", "李四", "女", "110101200501010022", "一班", "否", "S1"});
+    g->SetCurrentRow(1);
+    g->SetFocus();
+
+    // Titles clicked with every button, the row-number column and the corner, then the keys
+    // that lead upwards.
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        testsupport::GridClickCell(g, b, 3, 0);
+        testsupport::GridClickCell(g, b, 0, 0);
+    }
+    testsupport::GridClickCell(g, Qt::LeftButton, 0, 2);
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home})
+        testsupport::GridKey(g, key);
+    ASSERT_EQ(g->CurrentRow(), 1);
+
+    Form1->RzBitBtn4->Click();
+    EXPECT_EQ(Form1->Edit1->Text(), QStringLiteral("110101200501010011.JPG"));
+    EXPECT_EQ(Form2->Label5->Caption(), QStringLiteral("张三"));
+
+    // A roster that has no student row gives no name and no student, whatever it says is current.
+    g->SetRowCount(1);
+    Form1->RzBitBtn4->Click();
+    EXPECT_EQ(Form1->Edit1->Text(), QString());
+    EXPECT_EQ(Form2->Label5->Caption(), QString());
+    EXPECT_EQ(Form2->Label7->Caption(), QString());
+    ShowPhotoCheck();
+    EXPECT_EQ(Form10->Label5->Caption(), QString());
+    EXPECT_FALSE(Form10->Image1->Visible());
+    EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
 TEST_F(CropTest, BatchWithoutConfirmationPreparesInsteadOfShowing)

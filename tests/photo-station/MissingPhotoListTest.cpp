@@ -29,7 +29,7 @@ public:
     int setups = 0;
     int prints = 0;
 
-    bool PrinterInstalled() override { return installed; }
+    QStringList PrinterNames() override { return installed ? QStringList{QStringLiteral("办公室")} : QStringList(); }
     bool PrinterSetup(QPrinter &, QWidget *) override
     {
         ++setups;
@@ -204,7 +204,7 @@ TEST_F(MissingPhotoListTest, NoPrinterShowsMessages)
     Form4->Button3->Click();
     EXPECT_EQ(ui.Texts(QStringLiteral("message")), QStringList({"打开打印失败,可能系统中没有打印机"}));
     Form4->Button2->Click();
-    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList({"没有可用的打印机"}));
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList({"没有可用的打印机."}));
     EXPECT_EQ(printers.setups + printers.prints, 0);
 
     // A set-up dialog that fails to open gives the same message.

@@ -1,3 +1,4 @@
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include <QAbstractSpinBox>
@@ -33,11 +34,13 @@ protected:
         Form1->StringGrid1->SetCurrentRow(1);
     }
 
+    // A real click on a cell of a rule grid.
     static void Click(TStringGrid *grid, int col, int row = 0, TMouseButton button = mbLeft)
     {
-        const QRect r = grid->CellRect(col, row);
-        ASSERT_FALSE(r.isEmpty()) << col << "," << row;
-        grid->DoMouseDown(button, 0, r.center().x(), r.center().y());
+        const Qt::MouseButton b = button == mbRight ? Qt::RightButton
+                                  : button == mbMiddle ? Qt::MiddleButton
+                                                       : Qt::LeftButton;
+        testsupport::GridClickCell(grid, b, col, row);
     }
 
     static void ClearRule(NamingSlot *rule)
@@ -229,7 +232,8 @@ TEST_F(NamingTest, OtherButtonsAndClicksBesideTheCellsOnlyRefreshThePreview)
 
     // Left click outside the cells: no toggle, but the preview is rebuilt.
     Form12->Edit1->SetText(QStringLiteral("="));
-    grid->DoMouseDown(mbLeft, 0, grid->Width() - 2, grid->Height() - 2);
+    const QRect last = grid->CellRect(5, 1);
+    testsupport::GridClick(grid, Qt::LeftButton, QPoint(last.right() + 10, last.bottom() + 3));
     EXPECT_EQ(Slots(workname1), before);
     EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("身份证号=姓名.JPG"));
 }

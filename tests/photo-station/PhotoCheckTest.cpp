@@ -1,4 +1,5 @@
 // The check window: a student's roster data beside the photo found in the photo folder.
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include "graphics/Jpeg.h"
@@ -80,9 +81,7 @@ protected:
                                   QStringLiteral("否"), code};
         for (int c = 0; c < 7; ++c)
             grid->SetCell(c, row, cells[c]);
-        const QRect r = grid->CellRect(1, row);
-        ASSERT_FALSE(r.isEmpty());
-        grid->DoMouseDown(mbRight, 0, r.center().x(), r.center().y());
+        testsupport::GridClickCell(grid, Qt::RightButton, 1, row);
     }
 
     void ExpectLabels(const QString &name, const QString &id, const QString &cls)
@@ -132,6 +131,11 @@ TEST_F(PhotoCheck, ShowsThePhotoFoundWithoutRegardToCase)
     RightClick(3, QString(), QStringLiteral("李四"), QStringLiteral("S1"), QStringLiteral("一班"));
     ExpectLabels(QStringLiteral("李四"), QString(), QStringLiteral("一班"));
     ExpectPhoto(kGreen);
+
+    // A camera-size photo fills the picture the same way (decoded at an eighth of its size).
+    WriteFile(photos + QStringLiteral("/220102200001011234.JPG"), SolidJpeg(1800, 2400, kRed));
+    RightClick(2, QStringLiteral("220102200001011234"));
+    ExpectPhoto(kRed);
 
     Form10->BitBtn1->Click();
     EXPECT_FALSE(Form10->IsShowing());

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -268,6 +269,31 @@ TEST_F(PhotoSaveTest, OverwriteQuestion)
         EXPECT_EQ(Form1->StringGrid1->CurrentRow(), 2);
         EXPECT_FALSE(Form2->IsShowing());
         EXPECT_EQ(Form1->Edit1->Text(), QString());
+    }
+}
+
+TEST_F(PhotoSaveTest, OverwritingALinkReplacesTheLinkItselfAndWritesNothingOutside)
+{
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath(QStringLiteral("elsewhere.JPG"));
+    for (bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "link to a file" : "link to nothing");
+        QFile::remove(PathOf(kName));
+        QFile::remove(elsewhere);
+        if (targetExists)
+            WriteBytes(elsewhere, "outside");
+        ASSERT_TRUE(QFile::link(elsewhere, PathOf(kName)));
+        ui.Clear();
+        ui.answers = {mrYes};
+        Crop(1, kName);
+        Form2->Button1->Click();
+        EXPECT_EQ(ui.Texts("box"), QStringList{PathOf(kName) + QStringLiteral("文件已经存在!!!\r是否覆盖?")});
+        EXPECT_FALSE(QFileInfo(PathOf(kName)).isSymLink());
+        EXPECT_TRUE(Bytes(PathOf(kName)).startsWith("\xFF\xD8\xFF\xE0"));
+        EXPECT_EQ(Entries(), QStringList{kName});
+        EXPECT_EQ(Bytes(elsewhere), targetExists ? QByteArray("outside") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(elsewhere), targetExists);
+        EXPECT_EQ(Form1->StringGrid1->Cell(5, 1), QStringLiteral("是"));
     }
 }
 

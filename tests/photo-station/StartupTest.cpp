@@ -1,11 +1,18 @@
+#include "GridInput.h"
 #include "KameritFixture.h"
 
 #include "FolderPicker.h"
 
+#include "win32/Gb18030.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+#include <functional>
+#include <sys/stat.h>
 
 using namespace vcl;
 
@@ -138,6 +145,106 @@ TEST_F(KameritTest, SaveSettingsThatCannotWriteShowsTheErrorBox)
     EXPECT_TRUE(ui.Texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Unable to write to ")));
 }
 
+TEST_F(KameritTest, DamagedSettingsFiles)
+{
+    const QString section = QStringLiteral("程序参数");
+    const QString lost = QStringLiteral("环境变量存储文件丢失,系统恢复初始值");
+    auto gb = [](const char *utf8) { return win32::EncodeGb18030(QString::fromUtf8(utf8)); };
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    auto student = [] {
+        Form1->StringGrid1->SetRow(1, {"1", "张三", "男", "N1", "一班", "", "S1"});
+        Form1->StringGrid1->SetCurrentRow(1);
+        BuildPhotoName();
+        return Form1->Edit1->Text();
+    };
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> make;
+        bool firstStart; // the file counts as lost: message, defaults, a new file
+        std::function<void()> check;
+    } cases[] = {
+        {"over 1 MiB",
+         [&](const QString &p) {
+             QByteArray text = gb("[程序参数]\r\nm1.TrackBar1.Position=150\r\n; ");
+             write(p, text + QByteArray(TIniFile::kMaxFileSize + 1 - text.size(), 'x'));
+         },
+         true, nullptr},
+        {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true,
+         nullptr},
+        {"link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }, true,
+         nullptr},
+        {"NUL in a value",
+         [&](const QString &p) { write(p, gb("[程序参数]\r\nm1.Edit2.Text=/照片") + QByteArray("\0tail\r\n", 7)); },
+         false,
+         [&] {
+             EXPECT_EQ(Form1->Edit2->Text(), QStringLiteral("/照片"));
+             Form1->Button4->Click(); // "保存设置" writes again
+             EXPECT_TRUE(ui.records.isEmpty());
+             EXPECT_EQ(TIniFile(IniPath()).ReadString(section, "m1.Edit2.Text", "x"), QStringLiteral("/照片"));
+         }},
+        {"negative and too large order numbers",
+         [&](const QString &p) {
+             write(p, gb("[鼠标参数]\r\nstrname1[0].col=0\r\nstrname1[0].sunxu=-1\r\n"
+                         "strname1[1].col=3\r\nstrname1[1].sunxu=7\r\n"));
+         },
+         false,
+         [&] {
+             EXPECT_EQ(student(), QStringLiteral("N1.JPG"));
+             Form12->ShowForm();
+             EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("身份证号.JPG"));
+             EXPECT_EQ(Form12->StringGrid1->Cell(0, 1), QString());
+         }},
+        {"crop box under 1 pixel",
+         [&](const QString &p) {
+             write(p, gb("[程序参数]\r\nm1.ComboBox1.Text=单寸照片\r\nm1.RzPanel1.Width=0\r\n"
+                         "m1.RzPanel1.Height=480\r\nm1.Image3.Width=-3\r\nm1.Image3.Height=0\r\n"));
+         },
+         false,
+         [] {
+             EXPECT_EQ(Form1->RzPanel1->BoundsRect().size(), QSize(375, 568));
+             EXPECT_EQ(Form1->Image3->BoundsRect().size(), QSize(375, 568));
+             EXPECT_EQ(Form1->RzGroupBox2->Caption(), QStringLiteral("单寸照片:375*568"));
+         }},
+        {"custom crop result under 1 pixel",
+         [&](const QString &p) {
+             write(p, gb("[程序参数]\r\nm1.ComboBox1.Text=自定义\r\nm1.RzPanel1.Width=300\r\n"
+                         "m1.RzPanel1.Height=400\r\nm1.Image3.Width=0\r\nm1.Image3.Height=400\r\n"));
+         },
+         false,
+         [] {
+             EXPECT_EQ(Form1->RzPanel1->BoundsRect().size(), QSize(300, 400));
+             EXPECT_EQ(Form1->Image3->BoundsRect().size(), QSize(300, 400));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(IniPath());
+        ui.Clear();
+        c.make(IniPath());
+        Start();
+        if (c.firstStart) {
+            EXPECT_EQ(ui.Texts(), QStringList{lost});
+            EXPECT_EQ(Form1->TrackBar1->Position(), 130);
+            EXPECT_EQ(Form1->RzPanel1->Width(), 390);
+            // The name itself now holds the defaults; /dev/zero is untouched.
+            const QFileInfo info(IniPath());
+            EXPECT_TRUE(info.isFile() && !info.isSymLink());
+            EXPECT_EQ(QString::fromUtf8(Bytes(IniPath())).count(QLatin1Char('=')), 50);
+            EXPECT_EQ(TIniFile(IniPath()).ReadInteger(section, "m1.TrackBar1.Position", 0), 130);
+        } else {
+            EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(' ').toStdString();
+        }
+        if (c.check)
+            c.check();
+        Application->DestroyForms();
+    }
+    EXPECT_FALSE(QFileInfo("/dev/zero").isFile());
+}
+
 TEST_F(KameritTest, ResetSettings)
 {
     Start();
@@ -149,6 +256,22 @@ TEST_F(KameritTest, ResetSettings)
 
     ui.Clear();
     Form1->Button5->Click(); // no file: the same message, nothing else
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
+
+    // A link in the file's place is removed; the file it points to keeps its bytes and mode.
+    ui.Clear();
+    const QString outside = dir.filePath(QStringLiteral("outside.ini"));
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[s]\r\n");
+    }
+    QFile::setPermissions(outside, QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::link(outside, IniPath()));
+    Form1->Button5->Click();
+    EXPECT_FALSE(QFileInfo(IniPath()).isSymLink());
+    EXPECT_EQ(QFile::permissions(outside) & 0x7077, QFileDevice::Permissions(QFileDevice::ReadOwner));
+    EXPECT_EQ(Bytes(outside), QByteArray("[s]\r\n"));
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("所有参数恢复到初始值.")});
 
     // A folder in the file's place cannot be deleted.
@@ -163,30 +286,38 @@ TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
 {
     Start();
     auto *grid = Form1->StringGrid1;
-    grid->SetCurrentRow(1);
+    for (int r = 1; r <= 5; ++r)
+        grid->SetRow(r, {QString::number(r), QStringLiteral("学生%1").arg(r), QStringLiteral("男"),
+                         QStringLiteral("11010120050101%1").arg(r, 4, 10, QLatin1Char('0')), QStringLiteral("一班"),
+                         QStringLiteral("否"), QStringLiteral("S1")});
     struct Case {
-        TMouseButton button;
+        Qt::MouseButton button;
         int col, row;
         bool opens;
+        int currentRow;
     } cases[] = {
-        {mbRight, 1, 3, true}, {mbRight, 0, 2, true}, {mbRight, 2, 4, true},
-        {mbRight, 3, 3, false}, {mbRight, 5, 3, false}, {mbRight, 1, 0, false},
-        {mbLeft, 1, 3, false}, {mbMiddle, 1, 3, false},
+        {Qt::RightButton, 1, 3, true, 3},   {Qt::RightButton, 0, 2, true, 2},  {Qt::RightButton, 2, 4, true, 4},
+        {Qt::RightButton, 3, 3, false, 1},  {Qt::RightButton, 1, 0, false, 1},
+        {Qt::RightButton, 0, 0, false, 1},  {Qt::LeftButton, 1, 0, false, 1},  {Qt::MiddleButton, 1, 3, false, 1},
+        {Qt::LeftButton, 1, 3, false, 3},
     };
     for (const Case &c : cases) {
         Form10->Hide();
         grid->SetCurrentRow(1);
-        const QRect r = grid->CellRect(c.col, c.row);
-        ASSERT_FALSE(r.isEmpty()) << c.col << "," << c.row;
-        grid->DoMouseDown(c.button, 0, r.center().x(), r.center().y());
+        testsupport::GridClickCell(grid, c.button, c.col, c.row);
         EXPECT_EQ(Form10->IsShowing(), c.opens) << c.col << "," << c.row;
-        EXPECT_EQ(grid->CurrentRow(), c.opens ? c.row : 1) << c.col << "," << c.row;
+        EXPECT_EQ(grid->CurrentRow(), c.currentRow) << c.col << "," << c.row;
+        EXPECT_GE(grid->Col(), 1);
+        if (c.opens)
+            EXPECT_EQ(Form10->Label5->Caption(), QStringLiteral("学生%1").arg(c.row));
     }
     // Below the last row: nothing.
     Form10->Hide();
     grid->SetRowCount(3);
-    grid->DoMouseDown(mbRight, 0, 5, grid->Height() - 2);
+    const QRect last = grid->CellRect(1, 2);
+    testsupport::GridClick(grid, Qt::RightButton, QPoint(last.center().x(), last.bottom() + 20));
     EXPECT_FALSE(Form10->IsShowing());
+    EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
 TEST_F(KameritTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)

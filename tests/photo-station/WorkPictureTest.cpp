@@ -7,8 +7,14 @@
 #include "graphics/Jpeg.h"
 #include "win32/WindowLong.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 using graphics::Bitmap;
 using namespace vcl;
@@ -131,19 +137,21 @@ TEST_F(WorkPictureTest, ZoomTextRoundsHalvesUpAndAnEmptyPictureOnlyChangesTextAn
     EXPECT_EQ(before.cacheKey(), Form1->Image1->Picture().cacheKey());
 }
 
-TEST_F(WorkPictureTest, ZoomBelowTwoPixelsKeepsTheViewAndAnOversizedZoomIsRefused)
+TEST_F(WorkPictureTest, ZoomBelowTwoPixelsShowsTheWorkPictureAndAnOversizedZoomIsRefused)
 {
     *WorkBitmap = Pattern(40, 30);
-    Zoom(100);
-    const Bitmap shown = ViewPixels();
-    // 40 x 30 at 4 % is 1 x 1, at 0 % nothing: the view keeps the picture it had.
+    Zoom(130);
+    // 40 x 30 at 4 % is 1 x 1, at 0 % nothing: the view shows the work picture itself, also one
+    // that changed since the last zoom.
     for (int z : {4, 0, 6}) {
+        SCOPED_TRACE(z);
+        WorkBitmap->ScanLine(0)[0] = uint8_t(z);
         win32::SetWindowLong(Form1->RzPanel1, win32::GWL_EXSTYLE, 0);
         Zoom(z);
-        EXPECT_EQ(Form1->Image1->Width(), 40) << z;
-        EXPECT_EQ(Form1->Image1->Height(), 30) << z;
-        EXPECT_TRUE(ViewPixels() == shown) << z;
-        EXPECT_EQ(ExStyle(), 0x80) << z;
+        EXPECT_EQ(Form1->Image1->Width(), 40);
+        EXPECT_EQ(Form1->Image1->Height(), 30);
+        EXPECT_TRUE(ViewPixels() == *WorkBitmap);
+        EXPECT_EQ(ExStyle(), 0x80);
     }
     Zoom(7); // 2 x 2
     EXPECT_EQ(Form1->Image1->Width(), 2);
@@ -162,6 +170,52 @@ TEST_F(WorkPictureTest, ZoomBelowTwoPixelsKeepsTheViewAndAnOversizedZoomIsRefuse
     EXPECT_TRUE(ViewPixels() == small);
     EXPECT_EQ(ExStyle(), 0) << "the window style step runs only after a zoom without error";
     EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("2.0倍"));
+}
+
+TEST_F(WorkPictureTest, GrooveClicksAndPageKeysLeaveTheZoomWhereItIs)
+{
+    *WorkBitmap = Pattern(40, 30);
+    auto *slider = static_cast<QSlider *>(Form1->TrackBar1->Widget());
+    ASSERT_TRUE(slider->isVisible());
+    Zoom(130);
+    // Where the groove lies in the slider.
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = opt.sliderValue = slider->value();
+    opt.tickPosition = slider->tickPosition();
+    opt.tickInterval = slider->tickInterval();
+    opt.pageStep = slider->pageStep();
+    opt.singleStep = slider->singleStep();
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+    ASSERT_FALSE(groove.isEmpty());
+    auto click = [&](QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), QPointF(slider->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(slider, &e);
+        }
+    };
+    auto key = [&](int k) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, k, Qt::NoModifier);
+            QApplication::sendEvent(slider, &e);
+        }
+    };
+    for (int x : {groove.left() + 2, groove.right() - 2}) {
+        click(QPoint(x, groove.center().y()));
+        EXPECT_EQ(Form1->TrackBar1->Position(), 130) << x;
+    }
+    for (int k : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+        key(k);
+        EXPECT_EQ(Form1->TrackBar1->Position(), 130) << k;
+    }
+    EXPECT_EQ(Form1->Image1->Width(), 52);
+    key(Qt::Key_Right); // the slider does take these events
+    EXPECT_EQ(Form1->TrackBar1->Position(), 131);
 }
 
 TEST_F(WorkPictureTest, ViewIsPaintedOneToOne)

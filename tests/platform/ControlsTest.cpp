@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace vcl;
 
 namespace {
@@ -49,12 +51,39 @@ TEST(Controls, ShowRunsOnlyWhenTheWindowBecomesVisible)
 
 TEST(Controls, AnExceptionInAHandlerEndsInTheDefaultErrorBox)
 {
+    // The box ends the text with "." when its last character sorts after the full stop.
+    struct Case {
+        const char *thrown, *shown;
+    } cases[] = {
+        {"坏了", "坏了."},
+        {"JPEG error #53", "JPEG error #53."},
+        {"List index out of bounds (1)", "List index out of bounds (1)"},
+        {"Failed to set data for 'PhotoPath'", "Failed to set data for 'PhotoPath'"},
+        {"已经有句号.", "已经有句号."},
+        {"路径 /tmp/", "路径 /tmp/."}, // '/' sorts right after '.'
+        {"减号-", "减号-"},             // '-' right before it
+        {"换行\r", "换行\r"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        ScriptedUi ui;
+        Window w;
+        const QString thrown = QString::fromUtf8(c.thrown);
+        w.check->OnClick = [&](TObject *) { throw Exception(thrown); };
+        w.check->SetChecked(!w.check->Checked());
+        EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QString::fromUtf8(c.shown)}) << c.thrown;
+    }
+
+    // Exceptions of other kinds get the same box.
     ScriptedUi ui;
     Window w;
-    w.check->OnClick = [](TObject *) { throw Exception(QStringLiteral("坏了")); };
+    w.check->OnClick = [](TObject *) { throw std::runtime_error("disk full"); };
     w.check->SetChecked(true);
-    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("坏了")});
-    EXPECT_TRUE(w.check->Checked());
+    w.check->OnClick = [](TObject *) { throw 42; };
+    w.check->SetChecked(false);
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")),
+              (QStringList{QStringLiteral("disk full."), QStringLiteral("Unknown exception.")}));
+    EXPECT_FALSE(w.check->Checked());
 }
 
 TEST(Controls, ChangeEventsFollowWhoMadeTheChange)

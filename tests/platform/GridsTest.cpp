@@ -1,8 +1,301 @@
 #include "vcl/Grids.h"
 
+#include "GridInput.h"
+#include "TestSupport.h"
+#include "vcl/ScriptedUi.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace vcl;
+using namespace testsupport;
+
+namespace {
+
+// A shown window with one grid shaped like the roster: a title row, a row-number column, whole
+// rows selected, columns sized by dragging.
+class GridInputTest : public ::testing::Test {
+protected:
+    static constexpr int kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
+                                             goRangeSelect | goColSizing | goEditing | goRowSelect;
+
+    void SetUp() override { Build(7, 30, kRowSelectOptions); }
+
+    void Build(int cols, int rows, int options, int width = 400, int height = 300)
+    {
+        form.reset();
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBounds(0, 0, width + 20, height + 20);
+        grid = MakeControl<TStringGrid>(form.get(), form.get(), "Grid", 0, 0, width, height);
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        grid->SetOptions(options);
+        for (int c = 1; c < cols; ++c)
+            grid->SetCell(c, 0, QStringLiteral("标题%1").arg(c));
+        for (int r = 1; r < rows; ++r) {
+            grid->SetCell(0, r, QString::number(r));
+            for (int c = 1; c < cols; ++c)
+                grid->SetCell(c, r, QStringLiteral("%1,%2").arg(c).arg(r));
+        }
+        grid->OnMouseDown = [this](TObject *, TMouseButton b, TShiftState, int x, int y) { downs.push_back({b, x, y}); };
+        grid->OnMouseUp = [this](TObject *, TMouseButton b, TShiftState, int x, int y) { ups.push_back({b, x, y}); };
+        form->ShowForm();
+        downs.clear();
+        ups.clear();
+    }
+
+    // The cell a recorded mouse event names.
+    std::pair<int, int> CellOf(const std::tuple<TMouseButton, int, int> &event) const
+    {
+        int col = -1, row = -1;
+        grid->MouseToCell(std::get<1>(event), std::get<2>(event), col, row);
+        return {col, row};
+    }
+
+    // The selected cells as the view marks them.
+    QModelIndexList Marked() const { return grid->View()->selectionModel()->selectedIndexes(); }
+
+    ScriptedUi ui;
+    std::unique_ptr<TForm> form;
+    TStringGrid *grid = nullptr;
+    std::vector<std::tuple<TMouseButton, int, int>> downs, ups;
+};
+
+TEST_F(GridInputTest, OnlyALeftPressOnADataCellMovesTheCurrentRow)
+{
+    struct Case {
+        Qt::MouseButton button;
+        TMouseButton vclButton;
+        int col, row;
+        int expectedRow;
+    } cases[] = {
+        {Qt::LeftButton, mbLeft, 2, 5, 5},    {Qt::RightButton, mbRight, 2, 6, 3},
+        {Qt::MiddleButton, mbMiddle, 2, 6, 3}, {Qt::LeftButton, mbLeft, 2, 0, 3},
+        {Qt::RightButton, mbRight, 2, 0, 3},  {Qt::MiddleButton, mbMiddle, 3, 0, 3},
+        {Qt::LeftButton, mbLeft, 0, 6, 3},    {Qt::RightButton, mbRight, 0, 6, 3},
+        {Qt::LeftButton, mbLeft, 0, 0, 3},    {Qt::RightButton, mbRight, 0, 0, 3},
+    };
+    for (const Case &c : cases) {
+        grid->SetCurrentRow(3);
+        downs.clear();
+        ups.clear();
+        GridClickCell(grid, c.button, c.col, c.row);
+        EXPECT_EQ(grid->CurrentRow(), c.expectedRow) << c.col << "," << c.row << " button " << c.button;
+        EXPECT_GE(grid->Col(), grid->FixedCols());
+        // The whole current row stays marked, and nothing else.
+        EXPECT_EQ(grid->Selection().Top, c.expectedRow);
+        EXPECT_EQ(grid->Selection().Bottom, c.expectedRow);
+        EXPECT_EQ(Marked().size(), grid->ColCount() - 1);
+        // Every press and release reaches the handlers, in the grid's own coordinates.
+        ASSERT_EQ(downs.size(), 1u);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ(std::get<0>(downs[0]), c.vclButton);
+        EXPECT_EQ(CellOf(downs[0]), std::make_pair(c.col, c.row));
+        EXPECT_EQ(CellOf(ups[0]), std::make_pair(c.col, c.row));
+    }
+
+    // A left press beside the cells changes nothing either.
+    grid->SetRowCount(4);
+    grid->SetCurrentRow(2);
+    const QRect last = grid->CellRect(2, 3);
+    GridClick(grid, Qt::LeftButton, QPoint(last.center().x(), last.bottom() + 30));
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    EXPECT_EQ(Marked().size(), grid->ColCount() - 1);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(GridInputTest, KeysKeepTheCurrentCellInTheDataCells)
+{
+    const int last = grid->RowCount() - 1;
+    struct Case {
+        bool rowSelect;
+        int startRow;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row, col;
+    } cases[] = {
+        {true, 1, Qt::Key_Up, Qt::NoModifier, 1, 3},
+        {true, 1, Qt::Key_PageUp, Qt::NoModifier, 1, 3},
+        {true, 1, Qt::Key_Home, Qt::NoModifier, 1, 3},
+        {true, 9, Qt::Key_Home, Qt::NoModifier, 1, 3},
+        {true, 9, Qt::Key_End, Qt::NoModifier, last, 3},
+        {true, last, Qt::Key_Down, Qt::NoModifier, last, 3},
+        {true, last, Qt::Key_PageDown, Qt::NoModifier, last, 3},
+        {true, 9, Qt::Key_Up, Qt::NoModifier, 8, 3},
+        {false, 1, Qt::Key_Up, Qt::NoModifier, 1, 3},
+        {false, 9, Qt::Key_Home, Qt::NoModifier, 9, 1},
+        {false, 9, Qt::Key_Home, Qt::ControlModifier, 1, 1},
+        {false, 9, Qt::Key_PageUp, Qt::NoModifier, 1, 3},
+        {false, 9, Qt::Key_Left, Qt::NoModifier, 9, 2},
+    };
+    for (const Case &c : cases) {
+        grid->SetOptions(c.rowSelect ? kRowSelectOptions : kRowSelectOptions & ~(goRowSelect | goEditing));
+        grid->SetCurrentRow(c.startRow);
+        grid->SetCol(3);
+        GridKey(grid, c.key, c.modifiers);
+        EXPECT_EQ(grid->CurrentRow(), c.row) << "key " << c.key << " from row " << c.startRow;
+        EXPECT_EQ(grid->Col(), c.col) << "key " << c.key << " from row " << c.startRow;
+    }
+    // Left from the first data column stays there; typed letters move nothing.
+    grid->SetCol(1);
+    GridKey(grid, Qt::Key_Left);
+    EXPECT_EQ(grid->Col(), 1);
+    grid->SetCurrentRow(4);
+    QTest::keyClicks(grid->View(), QStringLiteral("1"));
+    EXPECT_EQ(grid->CurrentRow(), 4);
+}
+
+TEST_F(GridInputTest, TitlesStayInViewWhenScrolledDownAndRight)
+{
+    Build(40, 201, kRowSelectOptions, 300, 200);
+    grid->SetCurrentRow(1);
+    GridKey(grid, Qt::Key_End, Qt::ControlModifier);
+    GridKey(grid, Qt::Key_End);
+    for (int i = 0; i < 40; ++i)
+        GridKey(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->CurrentRow(), 200);
+    ASSERT_GT(grid->TopRow(), 150);
+    ASSERT_GT(grid->LeftCol(), 20);
+
+    // The title row keeps the top, the row-number column the left edge.
+    const int top = grid->TopRow(), leftCol = grid->LeftCol();
+    EXPECT_EQ(grid->CellRect(0, 0).topLeft(), QPoint(0, 0));
+    const QRect title = grid->CellRect(leftCol, 0);
+    const QRect number = grid->CellRect(0, top);
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_EQ(title.top(), 0);
+    EXPECT_EQ(number.left(), 0);
+    int col = -1, row = -1;
+    grid->MouseToCell(title.center().x(), title.center().y(), col, row);
+    EXPECT_EQ(std::make_pair(col, row), std::make_pair(leftCol, 0));
+    grid->MouseToCell(number.center().x(), number.center().y(), col, row);
+    EXPECT_EQ(std::make_pair(col, row), std::make_pair(0, top));
+
+    // Clicked there, they still answer as titles and move nothing.
+    GridClick(grid, Qt::LeftButton, title.center());
+    GridClick(grid, Qt::LeftButton, number.center());
+    EXPECT_EQ(grid->CurrentRow(), 200);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(CellOf(downs[0]), std::make_pair(leftCol, 0));
+    EXPECT_EQ(CellOf(downs[1]), std::make_pair(0, top));
+}
+
+TEST_F(GridInputTest, BordersDraggedInTheTitlesResizeColumnsAndRows)
+{
+    Build(7, 30, kRowSelectOptions | goRowSizing);
+    const int title = grid->RowHeight(0) / 2;
+
+    // A data column: its right border in the title row.
+    const int width2 = grid->ColWidth(2);
+    const QRect c2 = grid->CellRect(2, 0);
+    GridDrag(grid, QPoint(c2.right() + 1, title), QPoint(c2.right() + 41, title));
+    EXPECT_EQ(grid->ColWidth(2), width2 + 40);
+    EXPECT_EQ(grid->CellRect(3, 1).left(), c2.right() + 42);
+    EXPECT_TRUE(ups.empty()); // the release that ends a drag is no click
+
+    // The row-number column: the corner's right border.
+    const int width0 = grid->ColWidth(0);
+    GridDrag(grid, QPoint(width0, title), QPoint(width0 + 20, title));
+    EXPECT_EQ(grid->ColWidth(0), width0 + 20);
+    EXPECT_EQ(grid->CellRect(1, 1).left(), width0 + 21);
+
+    // A data row: its lower border in the row-number column.
+    const int height2 = grid->RowHeight(2);
+    const QRect r2 = grid->CellRect(0, 2);
+    GridDrag(grid, QPoint(r2.center().x(), r2.bottom() + 1), QPoint(r2.center().x(), r2.bottom() + 11));
+    EXPECT_EQ(grid->RowHeight(2), height2 + 10);
+    EXPECT_TRUE(ups.empty());
+
+    // Without the sizing options the same drags change nothing and end as clicks.
+    grid->SetOptions(kRowSelectOptions & ~goColSizing);
+    const int now2 = grid->ColWidth(2);
+    const QRect again = grid->CellRect(2, 0);
+    GridDrag(grid, QPoint(again.right() + 1, title), QPoint(again.right() + 41, title));
+    EXPECT_EQ(grid->ColWidth(2), now2);
+    EXPECT_EQ(ups.size(), 1u);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+}
+
+TEST_F(GridInputTest, TheProgramCannotMakeAFixedCellCurrent)
+{
+    grid->SetCurrentRow(4);
+    for (auto set : std::vector<std::function<void()>>{[&] { grid->SetCurrentRow(0); },
+                                                       [&] { grid->SetCurrentRow(grid->RowCount()); },
+                                                       [&] { grid->SetCol(0); }}) {
+        EXPECT_EQ(ErrorOf(set), QStringLiteral("表格行列号超出范围"));
+        EXPECT_EQ(grid->CurrentRow(), 4);
+        EXPECT_EQ(grid->Col(), 1);
+    }
+    EXPECT_FALSE(ErrorOf([&] { grid->SetFixedRows(2); }).isEmpty());
+    EXPECT_EQ(grid->FixedRows(), 1);
+
+    // Without data rows no row is current; with rows back the first is, whole.
+    grid->SetRowCount(1);
+    EXPECT_GE(grid->CurrentRow(), grid->FixedRows());
+    grid->SetRowCount(6);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(Marked().size(), grid->ColCount() - 1);
+}
+
+TEST_F(GridInputTest, WidthsSurviveChangesOfShape)
+{
+    grid->SetColWidth(0, 30);
+    grid->SetColWidth(2, 100);
+    grid->SetColCount(8);
+    grid->SetFixedCols(0);
+    grid->SetFixedCols(1);
+    grid->SetRowCount(40);
+    EXPECT_EQ(grid->ColWidth(0), 30);
+    EXPECT_EQ(grid->ColWidth(2), 100);
+    EXPECT_EQ(grid->ColWidth(7), 64);
+    // Each column takes its width and one grid line, the fixed one included.
+    EXPECT_EQ(grid->CellRect(1, 1).left(), 31);
+    EXPECT_EQ(grid->CellRect(3, 1).left(), 31 + 65 + 101);
+    EXPECT_EQ(grid->CellRect(2, 0).width(), 100);
+}
+
+TEST_F(GridInputTest, WholeRowIsMarkedFromTheStart)
+{
+    // Options set last, as the windows set them.
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    const QModelIndexList marked = Marked();
+    ASSERT_EQ(marked.size(), grid->ColCount() - 1);
+    for (const QModelIndex &i : marked)
+        EXPECT_EQ(i.row(), 0); // the first data row
+}
+
+TEST_F(GridInputTest, EditingReachesDataCellsOnly)
+{
+    Build(5, 6, goVertLine | goHorzLine | goRangeSelect | goEditing);
+    auto edit = [&](int col, int row) {
+        GridDoubleClick(grid, CellCentre(grid, col, row));
+        for (QLineEdit *editor : grid->View()->viewport()->findChildren<QLineEdit *>()) {
+            if (!editor->isVisible())
+                continue;
+            QTest::keyClicks(editor, QStringLiteral("x7"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents(); // the editor hands its text over after the key
+        }
+    };
+    edit(2, 3);
+    EXPECT_EQ(grid->Cell(2, 3), QStringLiteral("x7"));
+    edit(2, 0);
+    EXPECT_EQ(grid->Cell(2, 0), QStringLiteral("标题2"));
+    edit(0, 3);
+    EXPECT_EQ(grid->Cell(0, 3), QStringLiteral("3"));
+
+    // Whole-row selection is never edited in place.
+    grid->SetOptions(kRowSelectOptions);
+    edit(3, 3);
+    EXPECT_EQ(grid->Cell(3, 3), QStringLiteral("3,3"));
+}
+
+} // namespace
 
 TEST(StringGrid, RowsAddedAndTakenAtTheEndKeepTheOtherCells)
 {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using vcl::TIniFile;
@@ -287,4 +289,79 @@ TEST(IniFile, RewriteKeepsTheFileMode)
     TIniFile(path).WriteString("s", "k", "2");
     EXPECT_EQ(QFile::permissions(path) & 0x7077, mode & 0x7077);
     EXPECT_EQ(ReadAll(path), "[s]\r\nk=2\r\n");
+}
+
+TEST(IniFile, ValueEndsAtANulAndTheRewrittenLineLosesIt)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("mysetfile.ini");
+    static const char before[] = "[s]\r\na= /\xd5\xd5\0tail \r\nb=\0x\r\nq=\"v\0\"\r\nc=3\r\n";
+    static const char after[] = "[s]\r\na=/\xd5\xd5\r\nb=\0x\r\nq=\"v\0\"\r\nc=3\r\n";
+    WriteAll(path, QByteArray(before, sizeof before - 1));
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("s", "a", "d"), U("/照"));
+    EXPECT_EQ(ini.ReadString("s", "b", "d"), "");
+    EXPECT_EQ(ini.ReadString("s", "q", "d"), "\"v");
+    EXPECT_EQ(ini.ReadString("s", "c", "d"), "3");
+    ini.WriteString("s", "a", ini.ReadString("s", "a", "d"));
+    EXPECT_EQ(ReadAll(path), QByteArray(after, sizeof after - 1));
+}
+
+TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    QTemporaryDir tmp;
+    const QByteArray text = "[s]\r\nk=1\r\n";
+    const QString target = tmp.filePath("target.ini");
+    auto padded = [&](qint64 size) { return "; " + QByteArray(size - text.size() - 4, 'x') + "\r\n" + text; };
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> make;
+        bool damaged;
+    } cases[] = {
+        {"file at the limit", [&](const QString &p) { WriteAll(p, padded(TIniFile::kMaxFileSize)); }, false},
+        {"link to a file", [&](const QString &p) { WriteAll(target, text); QFile::link(target, p); }, false},
+        {"file over the limit", [&](const QString &p) { WriteAll(p, padded(TIniFile::kMaxFileSize + 1)); }, true},
+        {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true},
+        {"link to /dev/zero", [](const QString &p) { QFile::link("/dev/zero", p); }, true},
+        {"link to nothing", [&](const QString &p) { QFile::remove(target); QFile::link(target, p); }, true},
+        {"folder", [](const QString &p) { QDir().mkdir(p); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.filePath("mysetfile.ini");
+        QFile::remove(path);
+        QDir().rmdir(path);
+        QFile::remove(target);
+        c.make(path);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.Damaged(), c.damaged);
+        EXPECT_EQ(ini.ReadInteger("s", "k", 7), c.damaged ? 7 : 1);
+        EXPECT_EQ(ini.SectionExists("s"), !c.damaged);
+
+        const bool folder = QFileInfo(path).isDir();
+        const bool link = QFileInfo(path).isSymLink();
+        try {
+            ini.WriteInteger("s", "w", 2);
+            EXPECT_FALSE(folder);
+        } catch (const vcl::Exception &e) {
+            EXPECT_TRUE(folder);
+            EXPECT_EQ(e.Message(), "Unable to write to " + path);
+        }
+        if (folder) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        } else if (c.damaged) {
+            // The name itself holds the new file; a link's target is not written.
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(ReadAll(path), "[s]\r\nw=2\r\n");
+            EXPECT_FALSE(TIniFile(path).Damaged());
+        } else {
+            // Written in place (through a link to a file); a file at the limit grows past it.
+            EXPECT_EQ(QFileInfo(path).isSymLink(), link);
+            EXPECT_TRUE(ReadAll(path).endsWith("[s]\r\nk=1\r\nw=2\r\n"));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the link to nothing was followed";
+    EXPECT_TRUE(QFileInfo("/dev/zero").exists() && !QFileInfo("/dev/zero").isFile());
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"mysetfile.ini"}));
 }

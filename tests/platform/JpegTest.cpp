@@ -290,10 +290,37 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
         EXPECT_FALSE(message.isEmpty()) << c.name << " was accepted";
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_THROW(graphics::DecodeJpeg(c.data), vcl::Exception) << c.name;
+        EXPECT_THROW(graphics::DecodeJpegScaled(c.data, QSize(4, 4)), vcl::Exception) << c.name;
     }
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
     EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(missing); }).contains(missing));
     EXPECT_FALSE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(dir.path()); }).isEmpty()) << "a folder";
+}
+
+TEST(Jpeg, StrayBytesBeforeAMarkerAreSkippedButATruncationIsNot)
+{
+    const QByteArray good = graphics::EncodeJpeg(TestPicture(64, 48), 90);
+    const Bitmap expected = graphics::DecodeJpeg(good);
+    const QByteArray stray = Bytes({0x00, 0x12, 0x34, 0x00, 0x56, 0x78, 0x00, 0x9A});
+    auto strayAt = [&](int at) { return good.left(at) + stray + good.mid(at); };
+    struct Case { const char *where; QByteArray data; bool loads; } cases[] = {
+        {"before the quantisation tables", strayAt(FindMarker(good, 0xDB)), true},
+        {"before the frame header", strayAt(FindMarker(good, 0xC0)), true},
+        {"before the end of the picture", strayAt(good.size() - 2), true},
+        {"stray bytes and cut in half", strayAt(FindMarker(good, 0xDB)).left(good.size() / 2), false},
+        {"stray bytes and no end", strayAt(FindMarker(good, 0xDB)).left(good.size() + stray.size() - 2), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString path = WriteFile(dir, QStringLiteral("stray.jpg"), c.data);
+        if (c.loads) {
+            EXPECT_TRUE(graphics::DecodeJpeg(c.data) == expected);
+            EXPECT_TRUE(graphics::LoadJpegFile(path) == expected);
+        } else {
+            EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(path); }).contains(path));
+        }
+    }
 }
 
 TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
@@ -308,4 +335,39 @@ TEST(Jpeg, HugeDeclaredSizeIsRefusedBeforeDecoding)
     const QString message = testsupport::ErrorOf([&] { graphics::DecodeJpeg(jpeg, QStringLiteral("big.jpg")); });
     EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.jpg")));
+    // Also when it would be decoded at an eighth.
+    EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::DecodeJpegScaled(jpeg, QSize(10, 10)); })
+                    .contains(QStringLiteral("too large")));
+}
+
+// A picture for a smaller box is decoded at the smallest DCT scale whose result still covers the
+// box in both directions, and is the whole picture, shrunk.
+TEST(Jpeg, ScaledDecodeTakesTheSmallestScaleThatCoversTheBox)
+{
+    const QByteArray jpeg = graphics::EncodeJpeg(TestPicture(803, 601), 92);
+    struct Case {
+        QSize box, decoded;
+    } cases[] = {
+        {QSize(100, 75), QSize(101, 76)},  // an eighth, rounded up
+        {QSize(101, 76), QSize(101, 76)},
+        {QSize(102, 76), QSize(201, 151)}, // a quarter: one direction decides
+        {QSize(101, 77), QSize(201, 151)},
+        {QSize(300, 10), QSize(402, 301)}, // a half
+        {QSize(100, 302), QSize(803, 601)},
+        {QSize(2000, 2000), QSize(803, 601)},
+        {QSize(), QSize(803, 601)},
+        {QSize(0, 50), QSize(803, 601)},
+    };
+    for (const Case &c : cases) {
+        const Bitmap picture = graphics::DecodeJpegScaled(jpeg, c.box);
+        ASSERT_EQ(QSize(picture.Width(), picture.Height()), c.decoded) << c.box.width() << "x" << c.box.height();
+        // The two gradients of the test picture run across the whole result.
+        double error = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            const uint8_t *p = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, p += 3)
+                error += std::abs(p[0] - 255.0 * x / (picture.Width() - 1)) + std::abs(p[1] - 255.0 * y / (picture.Height() - 1));
+        }
+        EXPECT_LT(error / (2.0 * picture.Width() * picture.Height()), 4.0) << c.box.width() << "x" << c.box.height();
+    }
 }

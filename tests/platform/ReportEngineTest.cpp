@@ -2,6 +2,9 @@
 #include "report/Render.h"
 #include "report/ReportForm.h"
 #include "vcl/Exception.h"
+#include "vcl/Printers.h"
+
+#include "TestSupport.h"
 
 #include "PdfTools.h"
 
@@ -104,6 +107,80 @@ TEST(ReportRender, TextWiderThanItsBoundsIsClipped)
     page.bands[0].labels = {MakeLabel(text, QRect(20, 40, 180, 16))};
     const QImage free = RenderToImage(page);
     EXPECT_GT(InkBox(free, free.rect()).right(), bounds.right() + 60);
+}
+
+// A fitted label keeps every character: one line at its size, one smaller line down to 60 %,
+// then two lines in its room; only what not even that holds is cut, and shows it.
+TEST(ReportRender, FittedTextShrinksThenTakesTwoLinesWithinItsRoom)
+{
+    const QRect room(20, 30, 120, 21);   // the inside of a cell
+    const QRect bounds(26, 34, 114, 17); // the label's own place in it
+    struct Case {
+        const char *text;
+        int lines;
+        double minScale, maxScale;
+        bool cut;
+    } cases[] = {
+        {"张三", 1, 1.0, 1.0, false},
+        {"买买提江·阿不都热合曼", 1, 0.6, 0.95, false},
+        {"新疆维吾尔自治区伊犁哈萨克自治州", 2, 0.6, 0.77, false},
+        {"zhangsan.long.address@example-school.edu.cn", 2, 0.6, 0.77, false},
+        {"北京市 东城区 东华门街道 南池子大街 某某胡同 十二号院", 2, 0.6, 0.77, false},
+        {"广西壮族自治区南宁市西乡塘区大学东路一百号广西大学西校园十二栋三单元五零二室", 2, 0.6, 0.6, true},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        Label label = MakeLabel(text, bounds);
+        label.overflow = Overflow::Fit;
+        label.room = room;
+        const LabelLayout layout = LayOutLabel(label);
+        ASSERT_EQ(layout.lines.size(), c.lines);
+        EXPECT_GE(layout.scale, c.minScale - 1e-9);
+        EXPECT_LE(layout.scale, c.maxScale + 1e-9);
+        EXPECT_EQ(layout.cut, c.cut);
+        if (c.cut)
+            EXPECT_TRUE(layout.lines.last().endsWith(QChar(0x2026)));
+        else
+            EXPECT_EQ(layout.lines.join(QString()), text);
+        for (int i = 0; i < c.lines; ++i) {
+            const QRectF line(layout.tops[i], QSizeF(layout.widths[i], 13 * layout.scale));
+            EXPECT_TRUE(QRectF(room).contains(line)) << i;
+            EXPECT_GE(line.left(), bounds.left()) << i;
+        }
+
+        // Drawn, it leaves no ink outside its room.
+        Page page = SmallPage();
+        page.bands[0].labels = {label};
+        const QImage image = RenderToImage(page, 192);
+        const QRect ink = InkBox(image, image.rect());
+        EXPECT_TRUE(QRect(room.topLeft() * 2, room.size() * 2).contains(ink));
+    }
+
+    // A clipped label stays on one line at its size.
+    Label clipped = MakeLabel(QString::fromUtf8(cases[2].text), bounds);
+    const LabelLayout layout = LayOutLabel(clipped);
+    EXPECT_EQ(layout.lines, QStringList{clipped.text});
+    EXPECT_EQ(layout.scale, 1.0);
+}
+
+// Every character of a fitted text reaches the PDF as text, also on two lines.
+TEST(ReportRender, FittedTextKeepsEveryCharacterInThePdf)
+{
+    QTemporaryDir dir;
+    Page page = SmallPage();
+    const QString text = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州伊宁市");
+    Label label = MakeLabel(text, QRect(26, 34, 114, 17));
+    label.overflow = Overflow::Fit;
+    label.room = QRect(20, 30, 120, 21);
+    page.bands[0].labels = {label};
+    ASSERT_EQ(LayOutLabel(label).lines.size(), 2);
+    const QString path = dir.filePath(QStringLiteral("fit.pdf"));
+    SavePdf(page, path);
+    QString found;
+    for (const auto &word : testsupport::PdfWords(path))
+        found += word.text;
+    EXPECT_EQ(found, text.normalized(QString::NormalizationForm_KC));
 }
 
 TEST(ReportRender, LabelsAlignInTheirBoundsAndPrintOneLine)
@@ -243,15 +320,16 @@ TEST_F(ReportPdf, PrinterPathGivesOneJobOfOnePage)
 
 TEST(ReportPrint, DirectPrintWithoutPrinterIsAnError)
 {
-    if (PrinterAvailable())
-        GTEST_SKIP() << "a printer is installed; nothing is printed by tests";
+    struct NoPrinters : vcl::PrinterDialogs {
+        QStringList PrinterNames() override { return {}; }
+    } none;
+    vcl::SetPrinterDialogs(&none);
     ReportForm form(SmallPage());
-    try {
-        form.DirectPrint();
-        FAIL() << "no error";
-    } catch (const vcl::Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("没有可用的打印机"));
-    }
+    EXPECT_EQ(testsupport::ErrorOf([&] { form.DirectPrint(); }), QStringLiteral("没有可用的打印机"));
+    form.StartRun(3);
+    EXPECT_EQ(testsupport::ErrorOf([&] { form.DirectPrint(); }), QStringLiteral("没有可用的打印机"));
+    form.EndRun();
+    vcl::SetPrinterDialogs(nullptr);
 }
 
 TEST(ReportPrint, PreviewShowsThePageAndReturnsWhenClosed)

@@ -105,7 +105,7 @@ TEST_F(RosterImportFormats, WorkbookThatCannotBeReadLeavesAnEmptyGrid)
         {"single.xls", "List index out of bounds (1)"},
         {"single.xlsx", "List index out of bounds (1)"},
         {"encrypted.xls", "File is encrypted. Password required."},
-        {"noworkbook.xls", "The file is not an Excel workbook"},
+        {"noworkbook.xls", "The file is not an Excel workbook."}, // the box adds the full stop
         {"corrupt.xls", ""},
         {"truncated.xls", ""},
         {"truncated.xlsx", ""},

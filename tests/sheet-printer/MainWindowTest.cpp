@@ -70,7 +70,7 @@ TEST_F(MainWindow, KeyThatCannotBeCreatedIsReportedAndTheWindowStillOpens)
     QFile(blocker).open(QIODevice::WriteOnly);
     qputenv("KS_REGISTRY_DIR", (blocker + QStringLiteral("/sub")).toUtf8());
     Start();
-    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("Failed to create key Info")});
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("Failed to create key Info.")});
     EXPECT_TRUE(PhotoFolder.isEmpty());
     EXPECT_EQ(Main->Sg->ColCount(), 71);
 }

@@ -184,4 +184,30 @@ TEST_F(PhotoLookup, PhotoThatCannotBeDecodedLeavesTheTargetEmpty)
     }
 }
 
+// A photo is decoded no larger than it is shown or printed: the sheet's box needs 269 x 332
+// pixels at print resolution, the main window's view 129 x 158.
+TEST_F(PhotoLookup, PhotoIsDecodedForItsBox)
+{
+    graphics::Bitmap photo(1200, 1600);
+    photo.Fill(0, 0, 255);
+    QFile file(photos + QStringLiteral("/G1.Jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(graphics::EncodeJpeg(photo, 90));
+    file.close();
+    PhotoFolder = photos;
+    RowValues[kIdNumberColumn] = QStringLiteral("G1");
+
+    report::Image sheetPhoto;
+    sheetPhoto.bounds = QRect(273, 24, 86, 106);
+    FindStudentPhoto(QString(), sheetPhoto);
+    EXPECT_EQ(sheetPhoto.picture.size(), QSize(300, 400)); // a quarter: an eighth is too small
+    EXPECT_EQ(ColourOf(sheetPhoto.picture), Colour::Red);
+
+    vcl::TImage view(nullptr);
+    view.SetBounds(8, 136, 129, 158);
+    FindStudentPhoto(QString(), view);
+    EXPECT_EQ(view.Picture().size(), QSize(150, 200));
+    EXPECT_EQ(ColourOf(view.Picture()), Colour::Red);
+}
+
 } // namespace

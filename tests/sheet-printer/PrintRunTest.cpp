@@ -1,12 +1,42 @@
+#include "GridInput.h"
 #include "SheetwrightFixture.h"
 
-#include "report/Print.h"
+#include "PdfTools.h"
+
+#include "vcl/Printers.h"
 
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
+
+// The system's printers as a test sets them up; the printer dialog picks a PDF file, or is
+// cancelled when none is given.
+class FakePrinters : public vcl::PrinterDialogs {
+public:
+    FakePrinters() { vcl::SetPrinterDialogs(this); }
+    ~FakePrinters() override { vcl::SetPrinterDialogs(nullptr); }
+    QStringList names;
+    QString standard;
+    QString pdf;
+    int choices = 0;
+
+    QStringList PrinterNames() override { return names; }
+    QString DefaultPrinterName() override { return standard; }
+    bool ChoosePrinter(QPrinter &printer, QWidget *) override
+    {
+        ++choices;
+        if (pdf.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    }
+};
 
 class PrintRun : public SheetwrightTest {
 protected:
@@ -82,6 +112,32 @@ TEST_F(PrintRun, SelectionDecidesBetweenPreviewAndPrint)
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
+// The operator's clicks and keys select student rows only; the header row is never one.
+TEST_F(PrintRun, ClicksAndKeysSelectStudentRowsOnly)
+{
+    vcl::TStringGrid *sg = Main->Sg;
+    testsupport::GridClickCell(sg, Qt::LeftButton, 1, 2);
+    testsupport::GridClickCell(sg, Qt::LeftButton, 1, 4, Qt::ShiftModifier);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+        testsupport::GridClickCell(sg, b, 2, 0);
+    EXPECT_EQ(sg->Selection().Top, 2);
+    EXPECT_EQ(sg->Selection().Bottom, 4);
+    Main->BitBtn2->Click();
+    EXPECT_EQ(report->Names(), QStringList({"李四", " "}));
+
+    report->outputs.clear();
+    testsupport::GridClickCell(sg, Qt::LeftButton, 3, 1);
+    testsupport::GridKey(sg, Qt::Key_Up);
+    testsupport::GridKey(sg, Qt::Key_PageUp);
+    EXPECT_EQ(sg->CurrentRow(), 1);
+    EXPECT_EQ(sg->Selection().Top, 1);
+    EXPECT_EQ(sg->Selection().Bottom, 1);
+    EXPECT_EQ(RowValues[kNameColumn], QStringLiteral("张三"));
+    Main->BitBtn2->Click();
+    EXPECT_EQ(report->Names(), QStringList({"张三"}));
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
 TEST_F(PrintRun, EverySheetIsFilledAnew)
 {
     Run(1, 2);
@@ -138,13 +194,13 @@ TEST_F(PrintRun, ClosingTheWindowDuringARunIsIgnored)
 
 TEST_F(PrintRun, WithoutAPrinterTheRunFailsClearlyAndThePreviewStillWorks)
 {
-    if (report::PrinterAvailable())
-        GTEST_SKIP() << "a printer is installed; nothing is printed by tests";
+    FakePrinters printers;
     report->passThrough = true;
     Run(1, 2);
     EXPECT_EQ(report->outputs.size(), 1u); // the run ends at the first sheet
-    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("没有可用的打印机")});
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("没有可用的打印机.")});
     EXPECT_TRUE(RunControlsEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the progress window stayed";
 
     ui.Clear();
     QString title;
@@ -160,6 +216,71 @@ TEST_F(PrintRun, WithoutAPrinterTheRunFailsClearlyAndThePreviewStillWorks)
     EXPECT_EQ(title, QStringLiteral("Print Preview"));
     EXPECT_TRUE(ui.records.isEmpty());
     EXPECT_TRUE(RunControlsEnabled());
+}
+
+// With printers but none set as the default, the printer dialog asks once which one takes the
+// whole run; cancelling it ends the run without a message.
+TEST_F(PrintRun, WithoutADefaultPrinterTheDialogAsksOnceForTheRun)
+{
+    FakePrinters printers;
+    printers.names = {QStringLiteral("教务处"), QStringLiteral("办公室")};
+    printers.standard = QStringLiteral("已删除的打印机");
+    printers.pdf = dir.filePath(QStringLiteral("chosen.pdf"));
+    report->passThrough = true;
+    Main->Sg->SetCell(28, 4, QStringLiteral("最后一张"));
+    Run(1, 4);
+    EXPECT_EQ(printers.choices, 1);
+    EXPECT_EQ(report->Names(), (QStringList{"张三", "李四", " "}));
+    EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(QLatin1Char('\n')).toStdString();
+    // Every job went to the chosen printer: the file holds the last sheet.
+    EXPECT_EQ(testsupport::PdfInfoField(printers.pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+    EXPECT_TRUE(testsupport::RunTool(QStringLiteral("pdftotext"), {printers.pdf, QStringLiteral("-")})
+                    .normalized(QString::NormalizationForm_KC)
+                    .contains(QStringLiteral("最后一张")));
+
+    QFile::remove(printers.pdf);
+    printers.pdf.clear();
+    report->outputs.clear();
+    Run(1, 4);
+    EXPECT_EQ(printers.choices, 2);
+    EXPECT_EQ(report->Names(), QStringList{"张三"});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chosen.pdf"))));
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_TRUE(RunControlsEnabled());
+}
+
+// Cancel in the progress window, clicked while a sheet is printed, is taken before the next
+// sheet: the run ends with the sheets printed so far.
+TEST_F(PrintRun, CancelEndsTheRunBeforeTheNextSheet)
+{
+    QString caption;
+    QTimer click; // the operator's click, waiting in the queue while the second sheet prints
+    click.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        caption = progress->windowTitle();
+        QPushButton *cancel = progress->findChild<QPushButton *>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+        cancel->click();
+    });
+    report->onOutput = [&] {
+        if (report->outputs.size() == 2)
+            click.start(0);
+    };
+    Run(1, 4);
+    EXPECT_EQ(caption, QStringLiteral("打印进度"));
+    EXPECT_EQ(report->Names(), (QStringList{"张三", "李四"}));
+    EXPECT_TRUE(RunControlsEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ui.records.isEmpty());
+
+    // The next run starts afresh.
+    report->outputs.clear();
+    report->onOutput = nullptr;
+    Run(1, 4);
+    EXPECT_EQ(report->Names(), (QStringList{"张三", "李四", " "}));
 }
 
 } // namespace

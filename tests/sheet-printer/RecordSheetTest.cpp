@@ -6,6 +6,7 @@
 #include "PdfTools.h"
 
 #include <QFontMetricsF>
+#include <QRegion>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -356,16 +357,51 @@ TEST(RecordSheet, EveryLabelForOneStudent)
         if (name == QStringLiteral("QSj"))
             text = QStringLiteral("打印时间：2024/3/5");
         else if (name.startsWith(QLatin1Char('q')))
-            text = values[name.mid(1).toInt() - 1];
+            text = values[TQR::ValueColumn(name.mid(1).toInt())];
         EXPECT_EQ(label.name, name);
         EXPECT_EQ(label.text, text) << e.name;
         EXPECT_EQ(label.font, (report::Font{QString::fromUtf8(e.family), e.pixelSize, e.bold})) << e.name;
         EXPECT_EQ(label.bounds, e.bounds) << e.name;
         EXPECT_EQ(label.align, report::Align::Left) << e.name;
         EXPECT_TRUE(label.opaque) << e.name;
+        if (name.startsWith(QLatin1Char('q'))) {
+            // A value is kept whole within the inside of its own cell.
+            EXPECT_EQ(label.overflow, report::Overflow::Fit) << e.name;
+            const auto &shapes = page.bands[1].shapes;
+            EXPECT_TRUE(std::any_of(shapes.begin(), shapes.end(), [&](const report::Shape &cell) {
+                return cell.bounds.adjusted(1, 1, -1, -1) == label.room && label.room.contains(label.bounds);
+            })) << e.name;
+        } else {
+            EXPECT_EQ(label.overflow, report::Overflow::Clip) << e.name;
+        }
     }
     EXPECT_EQ(next[0], page.bands[0].labels.size());
     EXPECT_EQ(next[1], page.bands[1].labels.size());
+}
+
+// The grid holds the distance in column 47 and the transport in column 48; each is printed in
+// the row of its own heading.
+TEST(RecordSheet, DistanceAndTransportStandUnderTheirOwnHeadings)
+{
+    QStringList values = StudentValues();
+    values[47] = QStringLiteral("1.5");
+    values[48] = QStringLiteral("步行");
+    const report::Page page = BuildRecordSheet(values, QImage(), kDate, QLocale::c());
+    const auto labelWith = [&](const QString &text) {
+        const auto &labels = page.bands[1].labels;
+        auto it = std::find_if(labels.begin(), labels.end(), [&](const report::Label &l) { return l.text == text; });
+        return it == labels.end() ? QRect() : it->bounds;
+    };
+    struct Pair {
+        QString heading, value;
+    };
+    for (const Pair &p : {Pair{QStringLiteral("上下学距离(公里)"), QStringLiteral("1.5")},
+                          Pair{QStringLiteral("上下学交通方式"), QStringLiteral("步行")}}) {
+        const QRect heading = labelWith(p.heading), value = labelWith(p.value);
+        ASSERT_FALSE(heading.isNull() || value.isNull()) << p.heading.toStdString();
+        EXPECT_LE(std::abs(heading.top() - value.top()), 8) << p.heading.toStdString();
+        EXPECT_EQ(heading.left() < 360, value.left() < 360) << p.heading.toStdString();
+    }
 }
 
 TEST(RecordSheet, RectanglesOfTheRuledTable)
@@ -497,6 +533,30 @@ TEST(RecordSheet, PrintedPdfPlacesTheTextsWithinOneMillimetre)
     }
 }
 
+// Values are printed in a Kai face, the form in a Song face; both are embedded in the file.
+TEST(RecordSheet, PrintedSheetEmbedsAKaiFaceForTheValues)
+{
+    QTemporaryDir dir;
+    const auto fonts = [&](const QStringList &values) {
+        const QString path = dir.filePath(QStringLiteral("fonts.pdf"));
+        report::SavePdf(BuildRecordSheet(values, QImage(), kDate, QLocale::c()), path);
+        QStringList embedded;
+        const QStringList lines = testsupport::RunTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
+        for (const QString &line : lines.mid(2)) {
+            const QStringList fields = line.simplified().split(QLatin1Char(' '));
+            if (fields.size() >= 7 && fields[fields.size() - 5] == QStringLiteral("yes"))
+                embedded << fields[0];
+        }
+        return embedded.join(QLatin1Char(' '));
+    };
+    const QString withValues = fonts(StudentValues());
+    EXPECT_TRUE(withValues.contains(QStringLiteral("Kai"))) << withValues.toStdString();
+    EXPECT_TRUE(withValues.contains(QStringLiteral("Serif")) || withValues.contains(QStringLiteral("Ming")))
+        << withValues.toStdString();
+    const QString withoutValues = fonts(QStringList());
+    EXPECT_FALSE(withoutValues.contains(QStringLiteral("Kai"))) << withoutValues.toStdString();
+}
+
 namespace {
 
 // Renders at 192 dpi; At() gives the device pixel whose area lies inside design pixel (x, y)
@@ -537,30 +597,106 @@ TEST(RecordSheet, PhotoFillsItsBoxAndNoPhotoLeavesItEmpty)
     }
 }
 
-TEST(RecordSheet, ValueWiderThanItsCellIsClippedAtTheCell)
+namespace {
+
+// The longest values a roster brings, each in the grid column it comes from: names with a
+// middle dot, places and addresses of autonomous regions, e-mail and web addresses, work units.
+std::vector<std::pair<int, QString>> LongValues()
 {
-    // Item 29's value cell runs from 112 to the border line at 360; item 33 stands right of it.
-    QStringList values = StudentValues();
-    values[28] = QStringLiteral("北京市东城区某某街道某某小区十二号楼三单元五零二室");
-    TQR probe;
-    ASSERT_GT(QFontMetricsF(report::MakeFont(probe.q(29).font)).horizontalAdvance(values[28]), 360 - 116 + 40);
-    const BodyRaster longValue(BuildRecordSheet(values, QImage(), kDate, QLocale::c()));
-    values[28].clear();
-    const BodyRaster noValue(BuildRecordSheet(values, QImage(), kDate, QLocale::c()));
+    return {
+        {1, QStringLiteral("买买提江·阿不都热合曼")},
+        {4, QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州")},
+        {5, QStringLiteral("广西壮族自治区南宁市西乡塘区")},
+        {14, QStringLiteral("阿依古丽·买买提明")},
+        {17, QStringLiteral("内蒙古自治区呼和浩特市赛罕区敕勒川路街道")},
+        {19, QStringLiteral("钢琴十级 书法 围棋业余五段 游泳 计算机编程")},
+        {28, QStringLiteral("广西壮族自治区南宁市西乡塘区大学东路100号12栋3单元502室")},
+        {29, QStringLiteral("新疆维吾尔自治区乌鲁木齐市天山区解放南路街道幸福路社区88号院5号楼2单元1101室")},
+        {30, QStringLiteral("宁夏回族自治区银川市兴庆区")},
+        {33, QStringLiteral("mai.maitijiang.abudureheman@example-school.edu.cn")},
+        {34, QStringLiteral("https://www.example-school.edu.cn/class/2019-3")},
+        {42, QStringLiteral("视力残疾 肢体残疾")},
+        {53, QStringLiteral("西藏自治区拉萨市城关区北京中路街道办事处吉日一巷")},
+        {58, QStringLiteral("新疆生产建设兵团第四师可克达拉市")},
+        {59, QStringLiteral("中国人民解放军新疆生产建设兵团第四师可克达拉市人民医院")},
+        {69, QStringLiteral("内蒙古自治区锡林郭勒盟东乌珠穆沁旗乌里雅斯太镇")},
+    };
+}
 
-    const QPoint from = longValue.At(360 + 0.5, 418), to = longValue.At(722, 441);
-    int differing = 0;
-    for (int y = from.y(); y < to.y(); ++y)
-        for (int x = from.x(); x < to.x(); ++x)
-            differing += longValue.image().pixel(x, y) != noValue.image().pixel(x, y);
-    EXPECT_EQ(differing, 0);
+// The inside of the value cell that shows grid column `column`, in design pixels of the body.
+QRect ValueRoom(const report::Page &page, int column)
+{
+    for (int i = 1; i <= TQR::kValueCount; ++i)
+        if (TQR::ValueColumn(i) == column)
+            return page.FindLabel(QStringLiteral("q%1").arg(i))->room;
+    return QRect();
+}
 
-    // The value itself reaches the cell's right edge.
-    int inkNearEdge = 0;
-    for (int y = longValue.At(0, 422).y(); y < longValue.At(0, 440).y(); ++y)
-        for (int x = longValue.At(350, 0).x(); x < longValue.At(359, 0).x(); ++x)
-            inkNearEdge += !White(longValue.image().pixel(x, y));
-    EXPECT_GT(inkNearEdge, 0);
+} // namespace
+
+// A long value is kept whole inside its own cell: the rest of the sheet stays as it is, and
+// every character reaches the printed page.
+TEST(RecordSheet, LongValuesStayWholeInsideTheirCells)
+{
+    QStringList values = StudentValues(), blank = StudentValues();
+    for (const auto &[column, value] : LongValues()) {
+        values[column] = value;
+        blank[column].clear();
+    }
+    const report::Page page = BuildRecordSheet(values, QImage(), kDate, QLocale::c());
+    for (const auto &[column, value] : LongValues()) {
+        const report::Label *label = nullptr;
+        for (int i = 1; i <= TQR::kValueCount; ++i)
+            if (TQR::ValueColumn(i) == column)
+                label = page.FindLabel(QStringLiteral("q%1").arg(i));
+        ASSERT_NE(label, nullptr);
+        const report::LabelLayout layout = report::LayOutLabel(*label);
+        EXPECT_FALSE(layout.cut) << column;
+        EXPECT_EQ(layout.lines.join(QString()), value) << column;
+        EXPECT_GE(layout.scale, report::kMinFitScale) << column;
+    }
+
+    // Drawn, the long values change no pixel that lies wholly outside their cells.
+    const BodyRaster full(page), empty(BuildRecordSheet(blank, QImage(), kDate, QLocale::c()));
+    QRegion cells;
+    for (const auto &entry : LongValues()) {
+        const QRectF room = QRectF(ValueRoom(page, entry.first)).translated(page.BandOrigin(1));
+        const QPoint from(int(std::floor(room.left() * 2)), int(std::floor(room.top() * 2)));
+        const QPoint to(int(std::ceil(room.right() * 2)), int(std::ceil(room.bottom() * 2)));
+        cells += QRect(from, to - QPoint(1, 1));
+    }
+    int outside = 0, inside = 0;
+    for (int y = 0; y < full.image().height(); ++y)
+        for (int x = 0; x < full.image().width(); ++x)
+            if (full.image().pixel(x, y) != empty.image().pixel(x, y))
+                ++(cells.contains(QPoint(x, y)) ? inside : outside);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+
+    // Printed, each cell holds its value's every character, in order.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    report::SavePdf(page, path);
+    const auto words = testsupport::PdfWords(path);
+    const double ptPerPx = 72.0 / 96;
+    for (const auto &[column, value] : LongValues()) {
+        const QRectF cell = QRectF(ValueRoom(page, column)).translated(page.BandOrigin(1));
+        const QRectF box(cell.topLeft() * ptPerPx, cell.size() * ptPerPx);
+        std::vector<testsupport::PdfWord> inCell;
+        for (const auto &word : words)
+            if (box.contains(word.box.center()))
+                inCell.push_back(word);
+        std::stable_sort(inCell.begin(), inCell.end(), [](const auto &a, const auto &b) {
+            return a.box.center().y() + 1 < b.box.center().y()
+                   || (std::abs(a.box.center().y() - b.box.center().y()) <= 1 && a.box.left() < b.box.left());
+        });
+        QString printed;
+        for (const auto &word : inCell)
+            printed += word.text;
+        QString expected = value.normalized(QString::NormalizationForm_KC);
+        expected.remove(QLatin1Char(' '));
+        EXPECT_EQ(printed, expected) << column;
+    }
 }
 
 TEST(RecordSheet, NothingIsPrintedBelow291Millimetres)

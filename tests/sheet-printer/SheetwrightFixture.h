@@ -23,9 +23,10 @@ public:
     struct Output {
         QString kind; // "print" or "preview"
         QString date;
-        QStringList values;
+        QStringList values; // in grid order
         QImage photo;
         bool controlsEnabled = true; // any of the four run controls enabled at that moment
+        report::Page page;           // the sheet as laid out for this output
     };
     std::vector<Output> outputs;
     std::function<void()> onOutput;
@@ -58,9 +59,11 @@ private:
         Output o;
         o.kind = kind;
         o.date = QSj().text;
+        o.values = QStringList(kValueCount);
         for (int i = 1; i <= kValueCount; ++i)
-            o.values << q(i).text;
+            o.values[ValueColumn(i)] = q(i).text;
         o.photo = QRImage1().picture;
+        o.page = page();
         o.controlsEnabled = Main->Button1->Enabled() || Main->BitBtn1->Enabled() || Main->Sg->Enabled()
                             || Main->BitBtn2->Enabled();
         outputs.push_back(o);

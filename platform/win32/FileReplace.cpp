@@ -1,0 +1,111 @@
+// Replacing what a name in a folder holds with new bytes, through a temporary file.
+#include "FileReplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+QString ErrnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool WriteAllBytes(int fd, const QByteArray &bytes, int &code)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReplaceFileAtName(const QString &path, const QByteArray &bytes, QString &error)
+{
+    error.clear();
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+
+    bool keepMode = false;
+    mode_t mode = 0;
+    struct stat st;
+    if (::lstat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = ErrnoText(EISDIR);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (::access(name.constData(), W_OK) != 0) {
+                error = ErrnoText(errno);
+                return false;
+            }
+            keepMode = true;
+            mode = st.st_mode & 0777;
+        }
+    } else if (errno != ENOENT) {
+        error = ErrnoText(errno);
+        return false;
+    }
+
+    // A short name of its own, so that a long target name cannot make it too long.
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        temp = folder + "/.tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+
+    int code = 0;
+    bool ok = WriteAllBytes(fd, bytes, code);
+    if (ok && keepMode)
+        ::fchmod(fd, mode); // a file system without modes keeps its own
+    if (ok && ::fsync(fd) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        code = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp.constData(), name.constData()) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        error = ErrnoText(code);
+    }
+    return ok;
+}
+
+} // namespace win32

@@ -1,0 +1,217 @@
+// The V4L2 device core driven through the simulated camera: device list, streaming, newest
+// frame, busy and vanished devices, failures part way, frame sizes and controls.
+#include "capture/CaptureDevice.h"
+#include "capture/FrameScaler.h"
+#include "capture/SimulatedCamera.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using capture::CaptureDevice;
+using capture::SimulatedCamera;
+
+namespace {
+
+QStringList Names(const std::vector<capture::DeviceInfo> &devices)
+{
+    QStringList names;
+    for (const auto &d : devices)
+        names << QFileInfo(d.path).fileName() + QLatin1Char('=') + d.card;
+    return names;
+}
+
+class CaptureDeviceTest : public ::testing::Test {
+protected:
+    CaptureDeviceTest() { node = camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Desk camera")); }
+
+    SimulatedCamera camera;
+    int node;
+};
+
+} // namespace
+
+TEST(CaptureDeviceList, NumericOrderAndOnlyNodesThatCaptureVideo)
+{
+    SimulatedCamera camera;
+    // A card name that fills its whole 32-byte field, without a terminator.
+    const QString longName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    camera.AddCamera(QStringLiteral("/dev/video10"), QStringLiteral("Ten"));
+    camera.AddCamera(QStringLiteral("/dev/video2"), longName + QStringLiteral("-beyond"));
+    camera.AddNode(QStringLiteral("/dev/video3"), QStringLiteral("Two metadata"), SimulatedCamera::NodeKind::Metadata);
+    camera.AddNode(QStringLiteral("/dev/video4"), QStringLiteral("Output"), SimulatedCamera::NodeKind::Output);
+    camera.AddCamera(QStringLiteral("/dev/videoX"), QStringLiteral("Not a node"));
+    camera.AddCamera(QStringLiteral("/dev/video1"), QStringLiteral("Busy one"));
+    camera.FailNext(5, QStringLiteral("open"), EACCES);
+
+    EXPECT_EQ(Names(capture::EnumerateDevices(camera.Calls())),
+              (QStringList{QStringLiteral("video2=") + longName, QStringLiteral("video10=Ten")}));
+    // Every node the list opened was closed again.
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(camera.OpenHandles(n), 0) << n;
+}
+
+TEST(CaptureDeviceList, RealTableOnAFolderWithoutDevices)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"video10", "video2", "videoX", "other"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const capture::DeviceCalls calls = capture::V4l2Calls(dir.path());
+    EXPECT_EQ(calls.nodes().size(), 3);
+    // Plain files are no video devices.
+    EXPECT_TRUE(capture::EnumerateDevices(calls).empty());
+}
+
+TEST_F(CaptureDeviceTest, KeepsOnlyTheNewestFrameAndGivesEveryBufferBack)
+{
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    EXPECT_EQ(device.Card(), QStringLiteral("Desk camera"));
+    EXPECT_EQ(device.Size(), QSize(640, 480));
+    // Opening does not claim the camera.
+    EXPECT_FALSE(camera.BuffersHeld(node));
+    EXPECT_FALSE(camera.Log.join(QLatin1Char(',')).contains(QStringLiteral("S_FMT")));
+    ASSERT_TRUE(device.StartStreaming());
+
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
+    EXPECT_EQ(camera.Produce(node, 3), 3);
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 2));
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 2));
+
+    // All buffers went back: a full round can be filled again; frames beyond it are lost.
+    EXPECT_EQ(camera.Produce(node, 6), 4);
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 6));
+    EXPECT_EQ(camera.Produce(node, 4), 4);
+
+    device.Close();
+    EXPECT_FALSE(camera.BuffersHeld(node));
+    EXPECT_EQ(camera.OpenHandles(node), 0);
+}
+
+TEST_F(CaptureDeviceTest, ASecondStreamerIsRefusedUntilTheFirstCloses)
+{
+    CaptureDevice first(camera.Calls()), second(camera.Calls());
+    ASSERT_TRUE(first.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(first.StartStreaming());
+    ASSERT_TRUE(second.Open(QStringLiteral("/dev/video0")));
+    EXPECT_FALSE(second.StartStreaming());
+    EXPECT_EQ(second.Error(), EBUSY);
+    EXPECT_FALSE(second.SetFrameSize(QSize(320, 240)));
+    EXPECT_EQ(second.Error(), EBUSY);
+    first.Close();
+    EXPECT_TRUE(second.StartStreaming());
+}
+
+TEST_F(CaptureDeviceTest, AnUnpluggedCameraEndsTheStream)
+{
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(device.StartStreaming());
+    camera.Produce(node);
+    ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+    camera.Unplug(node);
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::Lost);
+    EXPECT_EQ(device.Error(), ENODEV);
+    EXPECT_FALSE(device.Streaming());
+    EXPECT_FALSE(device.WaitForFrame(50));
+    device.Close();
+    EXPECT_EQ(camera.OpenHandles(node), 0);
+    EXPECT_TRUE(capture::EnumerateDevices(camera.Calls()).empty());
+    EXPECT_FALSE(device.Open(QStringLiteral("/dev/video0")));
+    EXPECT_EQ(device.Error(), ENOENT);
+}
+
+TEST_F(CaptureDeviceTest, AFailureWhileStartingReleasesWhatWasTaken)
+{
+    const struct {
+        const char *call;
+        int error;
+    } cases[] = {
+        {"VIDIOC_S_FMT", EINVAL},   {"VIDIOC_REQBUFS", ENOMEM}, {"VIDIOC_QUERYBUF", EINVAL},
+        {"mmap", ENOMEM},           {"VIDIOC_QBUF", EIO},       {"VIDIOC_STREAMON", ENOSPC},
+    };
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    for (const auto &c : cases) {
+        camera.FailNext(node, QString::fromLatin1(c.call), c.error);
+        EXPECT_FALSE(device.StartStreaming()) << c.call;
+        EXPECT_EQ(device.Error(), c.error) << c.call;
+        EXPECT_FALSE(device.Streaming()) << c.call;
+        EXPECT_FALSE(camera.BuffersHeld(node)) << c.call;
+    }
+    EXPECT_TRUE(device.StartStreaming());
+}
+
+TEST_F(CaptureDeviceTest, AShortFrameIsDroppedAndTheLastGoodOneKept)
+{
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(device.StartStreaming());
+    camera.Produce(node);
+    ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+    camera.SetShortFrames(node, true);
+    camera.Produce(node, 2);
+    EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 0));
+    // The dropped frame's buffer went back too.
+    camera.SetShortFrames(node, false);
+    EXPECT_EQ(camera.Produce(node, 4), 4);
+}
+
+TEST_F(CaptureDeviceTest, FrameSizesAndControls)
+{
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    EXPECT_EQ(device.FrameSizes(), (std::vector<QSize>{QSize(320, 240), QSize(640, 480), QSize(1280, 720)}));
+    ASSERT_TRUE(device.StartStreaming());
+    // A new size restarts the stream at that size.
+    ASSERT_TRUE(device.SetFrameSize(QSize(1280, 720)));
+    EXPECT_TRUE(device.Streaming());
+    EXPECT_EQ(device.Size(), QSize(1280, 720));
+
+    const std::vector<capture::DeviceControl> controls = device.Controls();
+    ASSERT_EQ(controls.size(), 4u);
+    EXPECT_EQ(controls[0].name, QStringLiteral("Brightness"));
+    EXPECT_EQ(controls[0].kind, capture::DeviceControl::Integer);
+    const auto menu = std::find_if(controls.begin(), controls.end(),
+                                   [](const auto &c) { return c.kind == capture::DeviceControl::Menu; });
+    ASSERT_NE(menu, controls.end());
+    EXPECT_EQ(menu->menu.size(), 3u);
+    EXPECT_EQ(menu->menu[1].second, QStringLiteral("50 Hz"));
+
+    ASSERT_TRUE(device.SetControl(SimulatedCamera::kBrightness, 20));
+    camera.Produce(node);
+    ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(1280, 720, 0, 20));
+}
+
+TEST(FrameScaler, AveragesWhenShrinkingAndKeepsTheOrientation)
+{
+    graphics::Bitmap frame(4, 2);
+    // Left half: blue 100 and 200 -> 150; right half: red 40 and 80 -> 60.
+    const uint8_t rows[2][12] = {{100, 0, 0, 200, 0, 0, 0, 0, 40, 0, 0, 80},
+                                 {100, 0, 0, 200, 0, 0, 0, 0, 40, 0, 0, 80}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(frame.ScanLine(y), rows[y], 12);
+    capture::FrameScaler scaler;
+    QImage half = scaler.Scale(frame, QSize(2, 1));
+    EXPECT_EQ(half.pixel(0, 0), qRgb(0, 0, 150));
+    EXPECT_EQ(half.pixel(1, 0), qRgb(60, 0, 0));
+    // Enlarging takes the nearest pixel.
+    QImage big = scaler.Scale(frame, QSize(8, 4));
+    EXPECT_EQ(big.pixel(2, 3), qRgb(0, 0, 200));
+
+    const QImage small = scaler.Scale(SimulatedCamera::Pattern(640, 480, 0), QSize(64, 48));
+    EXPECT_EQ(small.pixel(0, 0), qRgb(255, 0, 0));   // top left red
+    EXPECT_EQ(small.pixel(63, 0), qRgb(0, 255, 0));  // top right green
+    EXPECT_EQ(small.pixel(0, 47), qRgb(0, 0, 255));  // bottom left blue
+    EXPECT_TRUE(scaler.Scale(graphics::Bitmap(), QSize(10, 10)).isNull());
+}

@@ -1,0 +1,113 @@
+// Replacing what a name holds: links and pipes are replaced themselves, failures change nothing.
+#include "win32/FileReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using win32::ReplaceFileAtName;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+} // namespace
+
+TEST(ReplaceFileAtName, ReplacesTheNameItselfAndKeepsAFilesMode)
+{
+    QTemporaryDir folder, outside;
+    const QString elsewhere = outside.filePath("kept.JPG");
+    WriteAll(elsewhere, "outside");
+    const QString name = folder.filePath("a.JPG");
+    QString error;
+
+    // A new file: mode 0666 less the umask.
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(ReplaceFileAtName(name, "new", error)) << error.toStdString();
+    ::umask(mask);
+    EXPECT_EQ(ReadAll(name), "new");
+    EXPECT_EQ(ModeOf(name), mode_t(0644));
+
+    // An existing file keeps its mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0640), 0);
+    ASSERT_TRUE(ReplaceFileAtName(name, "second", error));
+    EXPECT_EQ(ReadAll(name), "second");
+    EXPECT_EQ(ModeOf(name), mode_t(0640));
+
+    // A link and a pipe are replaced, never written through.
+    for (const char *kind : {"link", "pipe"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(QFile::remove(name));
+        if (QByteArray(kind) == "link")
+            ASSERT_TRUE(QFile::link(elsewhere, name));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        ASSERT_TRUE(ReplaceFileAtName(name, kind, error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(name).isFile());
+        EXPECT_FALSE(QFileInfo(name).isSymLink());
+        EXPECT_EQ(ReadAll(name), kind);
+    }
+    EXPECT_EQ(ReadAll(elsewhere), "outside");
+    EXPECT_EQ(Entries(folder.path()), QStringList({"a.JPG"}));
+    EXPECT_EQ(Entries(outside.path()), QStringList({"kept.JPG"}));
+}
+
+TEST(ReplaceFileAtName, FailureKeepsWhatTheNameHeld)
+{
+    QTemporaryDir folder;
+    const QString name = folder.filePath("a.JPG");
+    WriteAll(name, "old");
+    QString error;
+
+    // A write cut short, as by a full disk.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ReplaceFileAtName(name, QByteArray(10000, 'x'), error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(name), "old");
+
+    // A folder at the name, or no folder for the name.
+    const QString sub = folder.filePath("sub");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    EXPECT_FALSE(ReplaceFileAtName(sub, "x", error));
+    EXPECT_TRUE(QFileInfo(sub).isDir());
+    EXPECT_FALSE(ReplaceFileAtName(folder.filePath("none/a.JPG"), "x", error));
+    EXPECT_EQ(Entries(folder.path()), QStringList({"a.JPG", "sub"}));
+}
