@@ -23,6 +23,7 @@ TForm7::TForm7(TComponent *owner) : TForm(owner)
 {
     SetupWindow(this, "Form7", QStringLiteral("批量裁剪"), bsDialog, 695, 338, true);
     StringGrid1 = MakeControl<TStringGrid>(this, this, "StringGrid1", 0, 0, 585, 284);
+    StringGrid1->SetBorderStyle(bsNone);
     StringGrid1->SetColCount(5);
     const int widths[5] = {64, 194, 269, 103, 64};
     for (int c = 0; c < 5; ++c)
@@ -121,18 +122,13 @@ void TForm7::Button2Click(TObject *)
 
 void TForm7::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
 {
-    if (y > StringGrid1->DefaultRowHeight())
+    if (y > StringGrid1->RowHeight(0))
         return;
-    // The column under the pointer, counted from the grid's left edge with one-pixel lines; right
-    // of the last column it is the column count, which holds no text.
-    const int lineWidth = 1;
-    int c = 0;
-    int edge = StringGrid1->ColWidth(0);
-    while (c < StringGrid1->ColCount() && edge <= x) {
-        ++c;
-        edge += StringGrid1->ColWidth(c) + lineWidth;
-    }
-    SortGridByColumn(StringGrid1, c, 0);
+    // The title under the pointer, wherever the list is scrolled; right of the last column the
+    // column count, a column without text.
+    int col = -1, row = -1;
+    StringGrid1->MouseToCell(x, y, col, row);
+    SortGridByColumn(StringGrid1, col < 0 ? StringGrid1->ColCount() : col, 0);
 }
 
 void TForm7::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)

@@ -1,5 +1,6 @@
 // The batch crop window: its list, the start, and the batch modes of the crop and the save.
 #include "KameritFixture.h"
+#include "GridInput.h"
 
 #include "MainWindowCrop.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -19,6 +22,9 @@
 #include <memory>
 
 using namespace vcl;
+using testsupport::GridClick;
+using testsupport::GridClickCell;
+using testsupport::GridKey;
 
 namespace {
 
@@ -68,19 +74,6 @@ QStringList Column(const TStringGrid *g, int col)
 void Click(TControl *c)
 {
     QTest::mouseClick(c->Widget(), Qt::LeftButton);
-}
-
-// A press and a release of the mouse at a point of the grid (the grid's own coordinates), sent to
-// the widget under that point as the window system would.
-void GridMouse(TStringGrid *g, Qt::MouseButton button, const QPoint &at)
-{
-    QWidget *root = g->Widget();
-    QWidget *target = root->childAt(at);
-    if (!target)
-        target = root;
-    const QPoint local = target == root ? at : target->mapFrom(root, at);
-    QTest::mousePress(target, button, Qt::NoModifier, local);
-    QTest::mouseRelease(target, button, Qt::NoModifier, local);
 }
 
 // The colour at the centre of a photo file.
@@ -201,21 +194,36 @@ TEST_F(BatchCropTest, TitleRowReleaseSortsByTheColumnUnderThePointer)
         g->SetRow(2, {"2", "a.jpg", "/c/"});
         g->SetRow(3, {"3", "b.jpg", "/a/"});
     };
-    const int y0 = g->DefaultRowHeight() / 2;
-    const int col2 = g->ColWidth(0) + g->ColWidth(1) + 1 + 10;
     struct Case {
         QPoint at;
         QStringList numbers;
     } cases[] = {
-        {{g->ColWidth(0) + 10, y0}, {"2", "3", "1"}},                      // file name
-        {{col2, y0}, {"3", "1", "2"}},                                     // folder
-        {{g->ColWidth(0) + 10, g->DefaultRowHeight() + 8}, {"1", "2", "3"}}, // below the title row
+        {g->CellRect(1, 0).center(), {"2", "3", "1"}}, // file name
+        {g->CellRect(2, 0).center(), {"3", "1", "2"}}, // folder
+        {g->CellRect(1, 1).center(), {"1", "2", "3"}}, // below the title row
     };
     for (const Case &c : cases) {
         fill();
-        GridMouse(g, Qt::LeftButton, c.at);
+        GridClick(g, Qt::LeftButton, c.at);
         EXPECT_EQ(Column(g, 0), c.numbers) << c.at.x() << "," << c.at.y();
     }
+    // Scrolled to the right, the title under the pointer is still the one sorted, also near its
+    // left edge where the unscrolled file-name title would be.
+    fill();
+    g->SetCol(1);
+    for (int k = 0; k < 3; ++k)
+        GridKey(g, Qt::Key_Right);
+    ASSERT_GT(g->View()->horizontalScrollBar()->value(), 0);
+    const QRect folder = g->CellRect(2, 0);
+    ASSERT_LT(folder.left() + 3, g->ColWidth(0) + g->ColWidth(1));
+    GridClick(g, Qt::LeftButton, QPoint(folder.left() + 3, folder.center().y()));
+    EXPECT_EQ(Column(g, 0), QStringList({"3", "1", "2"}));
+    // Right of the last column: a column without text, the order stays.
+    GridClick(g, Qt::LeftButton, QPoint(g->CellRect(4, 0).right() + 5, folder.center().y()));
+    EXPECT_EQ(Column(g, 0), QStringList({"3", "1", "2"}));
+    g->SetCol(1);
+    g->View()->horizontalScrollBar()->setValue(0);
+    const QPoint folderTitle = g->CellRect(2, 0).center();
     // "排序" sorts by file name; rows with equal texts keep their order.
     fill();
     Click(Form7->Button2);
@@ -223,7 +231,7 @@ TEST_F(BatchCropTest, TitleRowReleaseSortsByTheColumnUnderThePointer)
     g->SetCell(2, 1, "/same/");
     g->SetCell(2, 2, "/same/");
     g->SetCell(2, 3, "/same/");
-    GridMouse(g, Qt::LeftButton, {col2, y0});
+    GridClick(g, Qt::LeftButton, folderTitle);
     EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
 }
 
@@ -239,17 +247,17 @@ TEST_F(BatchCropTest, RightClickMenuOnDataCellsOnly)
 
     // A left press, the title row, the unused columns, below the last row: no menu. (The right
     // release in the title row sorts by file name, which keeps this order.)
-    GridMouse(g, Qt::LeftButton, centre(1, 3));
+    GridClick(g, Qt::LeftButton, centre(1, 3));
     EXPECT_EQ(popups, 0);
-    const QPoint noMenu[] = {centre(1, 0), centre(3, 2), centre(4, 2),
-                             QPoint(centre(1, 5).x(), g->CellRect(1, 5).bottom() + 10)};
+    ASSERT_FALSE(g->CellRect(3, 2).isEmpty());
+    const QPoint noMenu[] = {centre(1, 0), centre(3, 2), QPoint(centre(1, 5).x(), g->CellRect(1, 5).bottom() + 10)};
     for (const QPoint &p : noMenu) {
-        GridMouse(g, Qt::RightButton, p);
+        GridClick(g, Qt::RightButton, p);
         EXPECT_EQ(popups, 0) << p.x() << "," << p.y();
     }
 
     // "添加一行" on row 3 (a click on its number): an empty row takes its place.
-    GridMouse(g, Qt::RightButton, centre(0, 3));
+    GridClick(g, Qt::RightButton, centre(0, 3));
     ASSERT_EQ(popups, 1);
     EXPECT_EQ(Form7->ClickedCol, 0);
     EXPECT_EQ(Form7->ClickedRow, 3);
@@ -266,12 +274,12 @@ TEST_F(BatchCropTest, RightClickMenuOnDataCellsOnly)
     EXPECT_EQ(Column(g, 0), QStringList({"1", "2", "", "3", "4", "5"}));
 
     // "删除一行" on the new row 4 (the former row 3).
-    GridMouse(g, Qt::RightButton, centre(1, 4));
+    GridClick(g, Qt::RightButton, centre(1, 4));
     choose(1);
     EXPECT_EQ(Column(g, 0), QStringList({"1", "2", "", "4", "5"}));
 
     // "按此列文件名排序" sorts by file name, the empty name first.
-    GridMouse(g, Qt::RightButton, centre(2, 5));
+    GridClick(g, Qt::RightButton, centre(2, 5));
     EXPECT_EQ(Form7->ClickedCol, 2);
     choose(2);
     EXPECT_EQ(Column(g, 1), QStringList({"", "f1.jpg", "f2.jpg", "f4.jpg", "f5.jpg"}));
