@@ -1,6 +1,20 @@
 // The batch crop window "批量裁剪" (TForm7): a list of picture files cropped one after another.
 #include "BatchCropWindow.h"
 
+#include "ColourWindow.h"
+#include "GridRoutines.h"
+#include "MainWindow.h"
+#include "PictureRoutines.h"
+
+#include "graphics/Bmp.h"
+#include "vcl/Exception.h"
+#include "vcl/Ui.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
 using namespace vcl;
 
 TForm7 *Form7 = nullptr;
@@ -9,6 +23,7 @@ TForm7::TForm7(TComponent *owner) : TForm(owner)
 {
     SetupWindow(this, "Form7", QStringLiteral("批量裁剪"), bsDialog, 695, 338, true);
     StringGrid1 = MakeControl<TStringGrid>(this, this, "StringGrid1", 0, 0, 585, 284);
+    StringGrid1->SetBorderStyle(bsNone);
     StringGrid1->SetColCount(5);
     const int widths[5] = {64, 194, 269, 103, 64};
     for (int c = 0; c < 5; ++c)
@@ -23,7 +38,6 @@ TForm7::TForm7(TComponent *owner) : TForm(owner)
     Button3->SetCaption(QStringLiteral("开始"));
     Button4 = MakeControl<TButton>(this, this, "Button4", 596, 128, 90, 30);
     Button4->SetCaption(QStringLiteral("取消"));
-    Button4->OnClick = [this](TObject *) { Close(); };
     CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 8, 288, 150, 22);
     CheckBox1->SetCaption(QStringLiteral("只在选景时参与"));
     CheckBox1->SetChecked(true);
@@ -33,11 +47,222 @@ TForm7::TForm7(TComponent *owner) : TForm(owner)
     CheckBox3->SetCaption(QStringLiteral("全自动（由于照片大小存在差异所以不建议用此方法）"));
     ProgressBar1 = MakeControl<TProgressBar>(this, this, "ProgressBar1", 0, 313, 695, 25);
     ProgressBar1->SetAlign(alBottom);
+    ProgressBar1->SetRange(0, 100);
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->Filter = QStringLiteral("jpeg|*.jpg|bmp|*.bmp|all|*.*");
+    OpenDialog1->MultiSelect = true;
+    PopupMenu1 = new TPopupMenu(this);
+    N1 = PopupMenu1->AddItem("N1", QStringLiteral("添加一行"));
+    N2 = PopupMenu1->AddItem("N2", QStringLiteral("删除一行"));
+    N3 = PopupMenu1->AddItem("N3", QStringLiteral("按此列文件名排序"));
+
     OnCreate = [this](TObject *s) { FormCreate(s); };
+    OnShow = [this](TObject *s) { FormShow(s); };
+    Button1->OnClick = [this](TObject *s) { Button1Click(s); };
+    Button2->OnClick = [this](TObject *s) { Button2Click(s); };
+    Button3->OnClick = [this](TObject *s) { Button3Click(s); };
+    Button4->OnClick = [this](TObject *s) { Button4Click(s); };
+    StringGrid1->OnMouseUp = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        StringGrid1MouseUp(s, b, sh, x, y);
+    };
+    StringGrid1->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        StringGrid1MouseDown(s, b, sh, x, y);
+    };
+    N1->OnClick = [this](TObject *s) { N1Click(s); };
+    N2->OnClick = [this](TObject *s) { N2Click(s); };
+    N3->OnClick = [this](TObject *s) { N3Click(s); };
+    CheckBox1->OnClick = [this](TObject *s) { CheckBox1Click(s); };
+    CheckBox2->OnClick = [this](TObject *s) { CheckBox2Click(s); };
+    CheckBox3->OnClick = [this](TObject *s) { CheckBox3Click(s); };
     ScaleFromDesign(120);
 }
 
 void TForm7::FormCreate(TObject *)
 {
     CentreWindow(this);
+}
+
+void TForm7::FormShow(TObject *)
+{
+    StringGrid1->SetCell(1, 0, QStringLiteral("打开的文件名(点击进行排序)"));
+    StringGrid1->SetCell(2, 0, QStringLiteral("文件所在的文件夹"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+void TForm7::Button1Click(TObject *)
+{
+    if (!OpenDialog1->Execute())
+        return;
+    const QStringList files = OpenDialog1->Files;
+    try {
+        const int n = static_cast<int>(files.size());
+        if (StringGrid1->RowCount() < n + 1)
+            StringGrid1->SetRowCount(n + 1);
+        for (int i = 0; i < n; ++i) {
+            const QString &path = files[i];
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            // The folder keeps its trailing separator: the picture is folder + name.
+            StringGrid1->SetRow(i + 1, {QString::number(i + 1), path.mid(slash + 1), path.left(slash + 1)});
+        }
+        if (StringGrid1->RowCount() > n + 1)
+            StringGrid1->SetRowCount(n + 1);
+    } catch (const std::exception &) {
+        ShowMessage(QStringLiteral("打开文件失败!"));
+        return;
+    }
+    Button2Click(Button2);
+}
+
+void TForm7::Button2Click(TObject *)
+{
+    SortGridByColumn(StringGrid1, 1, 0);
+}
+
+void TForm7::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
+{
+    if (y > StringGrid1->RowHeight(0))
+        return;
+    // The title under the pointer, wherever the list is scrolled; right of the last column the
+    // column count, a column without text.
+    int col = -1, row = -1;
+    StringGrid1->MouseToCell(x, y, col, row);
+    SortGridByColumn(StringGrid1, col < 0 ? StringGrid1->ColCount() : col, 0);
+}
+
+void TForm7::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)
+{
+    if (button != mbRight)
+        return;
+    int col = -1, row = -1;
+    StringGrid1->MouseToCell(x, y, col, row);
+    if (col < 0 || col > 2 || row < 1 || row >= StringGrid1->RowCount())
+        return;
+    ClickedCol = col;
+    ClickedRow = row;
+    const int current = std::max(col, StringGrid1->FixedCols());
+    StringGrid1->SetCurrentRow(row);
+    StringGrid1->SetCol(current);
+    StringGrid1->SetSelection({current, row, current, row});
+    StringGrid1->SetFocus();
+    const QPoint p = StringGrid1->ClientToScreen(QPoint(x, y));
+    PopupMenu1->Popup(p.x(), p.y());
+}
+
+void TForm7::N1Click(TObject *)
+{
+    InsertGridRow(StringGrid1, ClickedRow + 1);
+}
+
+void TForm7::N2Click(TObject *)
+{
+    DeleteGridRow(StringGrid1);
+}
+
+void TForm7::N3Click(TObject *)
+{
+    SortGridByColumn(StringGrid1, 1, 0);
+}
+
+QString TForm7::PictureOfRow(int row) const
+{
+    if (row < StringGrid1->FixedRows() || row >= StringGrid1->RowCount() || StringGrid1->Cell(1, row).isEmpty())
+        return QString();
+    return StringGrid1->Cell(2, row) + StringGrid1->Cell(1, row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch
+
+void LoadBatchPicture(const QString &path)
+{
+    if (path.isEmpty())
+        throw Exception(QStringLiteral("列表的这一行没有图片文件."));
+    graphics::Bitmap picture = graphics::LoadPictureFile(path);
+    std::swap(*WorkBitmap, picture);
+    try {
+        ApplyColourOffsets();
+    } catch (...) {
+        std::swap(*WorkBitmap, picture);
+        throw;
+    }
+}
+
+void ShowWorkBitmapAtOwnSize()
+{
+    TImage *view = Form1->Image1;
+    view->SetHeight(WorkBitmap->Height());
+    view->SetWidth(WorkBitmap->Width());
+    view->SetPicture(PictureOf(graphics::Bitmap(*WorkBitmap)));
+}
+
+void TForm7::Button3Click(TObject *)
+{
+    Form1->RzPanel1->SetVisible(false);
+    // A failed load leaves the crop box hidden and everything else as it was.
+    LoadBatchPicture(PictureOfRow(StringGrid1->CurrentRow()));
+    Form1->RzBitBtn4->SetEnabled(true);
+    // The first picture of a batch is shown at its own size, whatever the zoom slider shows.
+    ShowWorkBitmapAtOwnSize();
+    Form1->RzPanel1->SetVisible(true);
+    Form1->BatchMode = -1;
+}
+
+void TForm7::Button4Click(TObject *)
+{
+    Close();
+}
+
+void TForm7::RequestBatchCrop()
+{
+    if (cropPending_)
+        return;
+    cropPending_ = true;
+    // Queued behind everything the running handler has started; dropped with the window.
+    QMetaObject::invokeMethod(
+        Widget(),
+        [this] {
+            cropPending_ = false;
+            Invoke([this] { RunBatchCrop(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm7::RunBatchCrop()
+{
+    if (Form1->BatchMode == 0 || !CheckBox3->Checked())
+        return;
+    // The crop runs as its button would; in this mode it saves at once and the save's
+    // continuation asks for the next crop.
+    TBitBtn *crop = Form1->RzBitBtn4;
+    if (crop->OnClick)
+        crop->OnClick(crop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode boxes: at most one is ticked.
+
+void TForm7::CheckBox1Click(TObject *)
+{
+    if (!CheckBox1->Checked())
+        return;
+    CheckBox2->SetChecked(false);
+    CheckBox3->SetChecked(false);
+}
+
+void TForm7::CheckBox2Click(TObject *)
+{
+    if (!CheckBox2->Checked())
+        return;
+    CheckBox1->SetChecked(false);
+    CheckBox3->SetChecked(false);
+}
+
+void TForm7::CheckBox3Click(TObject *)
+{
+    if (!CheckBox3->Checked())
+        return;
+    CheckBox1->SetChecked(false);
+    CheckBox2->SetChecked(false);
 }

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace vcl;
 
 TForm2 *Form2 = nullptr;
@@ -268,8 +270,48 @@ void TForm2::Button1Click(TObject *)
             ShowMessage(QStringLiteral("导入的学生信息已全部处理.\r可点击检查检看未照学生信息"));
         }
     }
-    // The batch continuation joins here.
+    if (Form1->BatchMode != 0)
+        ContinueBatch();
     Close();
+}
+
+void TForm2::ContinueBatch()
+{
+    TStringGrid *list = Form7->StringGrid1;
+    const int first = list->FixedRows();
+    const int last = list->RowCount() - 1;
+    // A list that lost all its pictures ends the batch.
+    if (last < first) {
+        Form1->BatchMode = 0;
+        return;
+    }
+    if (list->CurrentRow() < last) {
+        list->SetCurrentRow(std::max(list->CurrentRow() + 1, first));
+    } else {
+        ShowMessage(QStringLiteral("打开的照片已全部处理.请检查."));
+        Form1->BatchMode = 0;
+    }
+    const int row = list->CurrentRow();
+
+    // A picture that cannot be loaded stops here with its error: the crop box stays hidden and
+    // the work picture and the view keep what they held.
+    Form1->RzPanel1->SetVisible(false);
+    LoadBatchPicture(Form7->PictureOfRow(row));
+    Form1->RzPanel1->Invalidate();
+    Form1->RzBitBtn4->SetEnabled(true);
+    // At 100 % the zoom is an exact copy of the picture: no resampling needed.
+    if (Form1->TrackBar1->Position() == 100 && WorkBitmap->Width() >= 2 && WorkBitmap->Height() >= 2)
+        ShowWorkBitmapAtOwnSize();
+    else
+        ZoomWorkBitmap();
+    Form1->RzPanel1->SetVisible(true);
+
+    if (Form7->CheckBox3->Checked()) {
+        const int64_t percent = int64_t(row) * 100 / last;
+        Form7->ProgressBar1->SetPosition(percent >= 100 ? 0 : int(percent));
+        if (Form1->BatchMode != 0)
+            Form7->RequestBatchCrop();
+    }
 }
 
 void TForm2::Button2Click(TObject *)

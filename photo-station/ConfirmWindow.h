@@ -60,6 +60,9 @@ private:
     void ShowEstimate(int quality, const QString &unit);
     // The quality box as an integer; throws the conversion error for an empty or non-numeric box.
     int Quality() const;
+    // After a photo accepted during a batch: the next picture of the list into the view and, in
+    // the fully automatic mode, the progress and the next crop made due.
+    void ContinueBatch();
 };
 
 extern TForm2 *Form2;

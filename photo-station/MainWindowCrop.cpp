@@ -55,6 +55,20 @@ void MoveCropBox(TShiftState shift, int x, int y)
     box->SetBounds(box->Left() + x - drag.grabX, box->Top() + y - drag.grabY, box->Width(), box->Height());
 }
 
+// The view's pixels into the work picture: into its own memory when it already has the view's
+// size, as in a batch at 100 %, else into a new bitmap.
+void TakeViewPixels(graphics::Bitmap &work, const QImage &view)
+{
+    if (view.format() != QImage::Format_BGR888 || work.Format() != graphics::PixelFormat::Bit24 || work.Empty() ||
+        work.Width() != view.width() || work.Height() != view.height()) {
+        work = graphics::Bitmap::FromQImage(view);
+        return;
+    }
+    const size_t bytes = size_t(view.width()) * 3;
+    for (int y = 0; y < view.height(); ++y)
+        std::memmove(work.ScanLine(y), view.constScanLine(y), bytes);
+}
+
 } // namespace
 
 const PhotoFormat *FindPhotoFormat(const QString &text)
@@ -217,7 +231,7 @@ void TForm1::RzPanel1DblClick(TObject *)
 void TForm1::RzBitBtn4Click(TObject *)
 {
     // The view's pixels become the work picture.
-    *WorkBitmap = graphics::Bitmap::FromQImage(Image1->Picture());
+    TakeViewPixels(*WorkBitmap, Image1->Picture());
     Image3->ClearPicture();
 
     const QPoint origin = CropSourceOrigin(QPoint(RzPanel1->Left(), RzPanel1->Top()), QPoint(Image1->Left(), Image1->Top()));

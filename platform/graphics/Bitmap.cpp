@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -78,11 +80,90 @@ namespace {
 
 } // namespace
 
+#if defined(__linux__)
+namespace {
+
+// Large mappings given back by pictures, kept for the next picture of the same size: mapping
+// fresh memory and faulting it in costs several times more than clearing memory still mapped,
+// and a series of pictures (a batch, a zoom drag) asks for the same sizes again and again.
+class MappingCache {
+public:
+    static MappingCache &Instance()
+    {
+        static MappingCache *cache = new MappingCache; // lives as long as any picture may
+        return *cache;
+    }
+
+    // A kept mapping of exactly this size (its old contents still in it), or nullptr.
+    uint8_t *Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->bytes == bytes) {
+                uint8_t *p = it->p;
+                total_ -= bytes;
+                entries_.erase(it);
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps a mapping; the oldest ones go back to the system when the cache is full. Throws only
+    // before anything changed (out of memory): the caller then unmaps the mapping itself.
+    void Put(uint8_t *p, size_t bytes)
+    {
+        std::vector<Entry> unmap;
+        unmap.reserve(kMaxEntries + 1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            entries_.reserve(kMaxEntries + 1);
+            if (bytes > kMaxBytes || !kEnabled) {
+                unmap.push_back({p, bytes});
+            } else {
+                entries_.push_back({p, bytes});
+                total_ += bytes;
+                while (entries_.size() > kMaxEntries || total_ > kMaxBytes) {
+                    unmap.push_back(entries_.front());
+                    total_ -= entries_.front().bytes;
+                    entries_.erase(entries_.begin());
+                }
+            }
+        }
+        for (const Entry &e : unmap)
+            munmap(e.p, e.bytes);
+    }
+
+private:
+    struct Entry {
+        uint8_t *p;
+        size_t bytes;
+    };
+    // Under AddressSanitizer every mapping goes back at once, so a use after release still faults.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
+    static constexpr size_t kMaxEntries = 4;
+    static constexpr size_t kMaxBytes = size_t(96) << 20;
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    size_t total_ = 0;
+};
+
+} // namespace
+#endif
+
 void Bitmap::Release::operator()(uint8_t *p) const
 {
 #if defined(__linux__)
     if (mapped) {
-        munmap(p, bytes);
+        try {
+            MappingCache::Instance().Put(p, bytes);
+        } catch (...) {
+            munmap(p, bytes);
+        }
         return;
     }
 #endif
@@ -97,6 +178,10 @@ Bitmap::Buffer Bitmap::Allocate(size_t bytes)
         // Anonymous memory is zeroed; align the start to a huge page and give back the rest.
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         bytes = (bytes + page - 1) / page * page;
+        if (uint8_t *kept = MappingCache::Instance().Take(bytes)) {
+            std::memset(kept, 0, bytes);
+            return Buffer(kept, Release(bytes, true));
+        }
         const size_t length = bytes + kHuge;
         void *raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)

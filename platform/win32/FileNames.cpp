@@ -1,9 +1,9 @@
 #include "FileNames.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <dirent.h>
 
 namespace win32 {
 
@@ -42,22 +42,24 @@ QString FindFileNoCase(const QString &folder, const QString &name)
     const QString exact = JoinPath(folder, name);
     if (QFileInfo::exists(exact))
         return exact;
-    QDir dir(dirPath);
-    if (!dir.exists())
+    // One pass over the folder's names, without a file-information object per entry: photo
+    // folders hold thousands of files and a batch looks a name up for every photo.
+    DIR *dir = opendir(QFile::encodeName(dirPath).constData());
+    if (!dir)
         return QString();
-    QStringList matches;
-    // Unsorted: the matches are ordered below.
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString &e : entries) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            matches << e;
+    QByteArray best;
+    while (const dirent *entry = readdir(dir)) {
+        const char *raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QByteArray bytes(raw);
+        if (!best.isEmpty() && bytes >= best)
+            continue;
+        if (QFile::decodeName(bytes).compare(name, Qt::CaseInsensitive) == 0)
+            best = bytes;
     }
-    if (matches.isEmpty())
-        return QString();
-    std::sort(matches.begin(), matches.end(),
-              [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
-    return JoinPath(folder, matches.first());
+    closedir(dir);
+    return best.isEmpty() ? QString() : JoinPath(folder, QFile::decodeName(best));
 }
 
 bool AnyFileExists(const QString &path)

@@ -493,9 +493,16 @@ TEST_F(PhotoSaveTest, PrepareConfirmSavesOnlyInABatchThatSkipsTheWindow)
     EXPECT_EQ(Form2->Label5->Caption(), QStringLiteral("李四"));
     EXPECT_TRUE(Entries().isEmpty());
 
+    // The batch goes on with the next picture of its list.
+    const QString next = dir.filePath(QStringLiteral("next.jpg"));
+    WriteBytes(next, graphics::EncodeJpeg(PictureBitmap(0, 0, 40, 30), 90));
+    Form7->StringGrid1->SetRowCount(3);
+    Form7->StringGrid1->SetRow(2, {"2", "next.jpg", dir.path() + "/"});
+    Form7->StringGrid1->SetCurrentRow(1);
     Form1->BatchMode = -1;
     Form7->CheckBox3->SetChecked(true);
     Form2->PrepareConfirm();
+    EXPECT_EQ(WorkBitmap->Width(), 40);
     EXPECT_EQ(Entries(), QStringList{kName});
     EXPECT_EQ(Form1->StringGrid1->Cell(5, 2), QStringLiteral("是"));
     EXPECT_EQ(Form1->StringGrid1->CurrentRow(), 3);

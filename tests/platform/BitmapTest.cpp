@@ -139,3 +139,26 @@ TEST(Bitmap, FillAndEquality)
     EXPECT_EQ(Pixel(c, 4, 2), (std::vector<uint8_t>{1, 2, 3, 255}));
     EXPECT_NE(a, c);
 }
+
+TEST(Bitmap, LargePicturesAreBlackWhenTheirMemoryWasUsedBefore)
+{
+    // Large pictures take their memory from pictures of the same size released before them.
+    Bitmap black(2000, 1500);
+    black.Fill(0, 0, 0);
+    for (int round = 0; round < 3; ++round) {
+        {
+            Bitmap used(2000, 1500);
+            used.Fill(0xAB, 0xCD, 0xEF);
+            Bitmap copy(used);
+        }
+        EXPECT_EQ(Bitmap(2000, 1500), black);
+        Bitmap grown(2000, 1499);
+        grown.Fill(0, 0, 0);
+        {
+            Bitmap used(2000, 1500);
+            used.Fill(1, 2, 3);
+        }
+        grown.SetSize(2000, 1500);
+        EXPECT_EQ(grown, black);
+    }
+}
