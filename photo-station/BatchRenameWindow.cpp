@@ -232,22 +232,11 @@ void TForm9::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int
 {
     if (running_ || y > StringGrid1->RowHeight(0))
         return;
-    // The column under the pointer, counted from the grid's left edge with one-pixel lines.
-    // Columns scrolled out to the left still count: the title under the pointer is sorted.
-    const int lineWidth = StringGrid1->GridLineWidth();
-    int fixedWidth = 0;
-    for (int f = 0; f < StringGrid1->FixedCols(); ++f)
-        fixedWidth += StringGrid1->ColWidth(f) + lineWidth;
-    if (x >= fixedWidth)
-        for (int f = StringGrid1->FixedCols(); f < StringGrid1->LeftCol(); ++f)
-            x += StringGrid1->ColWidth(f) + lineWidth;
-    int c = 0;
-    int edge = StringGrid1->ColWidth(0);
-    while (c < StringGrid1->ColCount() && edge <= x) {
-        ++c;
-        edge += StringGrid1->ColWidth(c) + lineWidth;
-    }
-    SortGridByColumn(StringGrid1, c, 0);
+    // The title under the pointer, wherever the list is scrolled; right of the last column the
+    // column count, a column without text.
+    int col = -1, row = -1;
+    StringGrid1->MouseToCell(x, y, col, row);
+    SortGridByColumn(StringGrid1, col < 0 ? StringGrid1->ColCount() : col, 0);
 }
 
 void TForm9::ShowMenuAt(TStringGrid *grid, TPopupMenu *menu, TMouseButton button, int x, int y)

@@ -201,6 +201,7 @@ TEST_F(BatchRenameTest, TargetFolderFromThePicker)
 TEST_F(BatchRenameTest, MenusAndTitleSort)
 {
     using testsupport::GridClickCell;
+    using testsupport::GridClick;
     Form9->ShowForm();
     TStringGrid *g = Form9->StringGrid1;
     Sources({"c.jpg", "a.jpg", "b.jpg"});
@@ -254,6 +255,11 @@ TEST_F(BatchRenameTest, MenusAndTitleSort)
     GridClickCell(g, Qt::LeftButton, 2, 0);
     EXPECT_EQ(Column(g, 2), QStringList({"x/", "y/", "z/"}));
     EXPECT_EQ(Column(g, 1), QStringList({"b.jpg", "c.jpg", "a.jpg"}));
+    // Also near the title's left edge, where the unscrolled file-name title would be.
+    g->SetCell(2, 1, QStringLiteral("zz/"));
+    const QRect folder = g->CellRect(2, 0);
+    GridClick(g, Qt::LeftButton, QPoint(folder.left() + 3, folder.center().y()));
+    EXPECT_EQ(Column(g, 2).last(), QStringLiteral("zz/"));
 
     // The target list has its own menu and no title sort.
     TStringGrid *t = Form9->StringGrid2;
