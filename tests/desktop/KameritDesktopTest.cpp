@@ -3,6 +3,7 @@
 #include "DesktopSupport.h"
 
 #include "Forms.h"
+#include "../photo-station/KameritCaptionChecks.h"
 
 #include "vcl/Application.h"
 #include "vcl/ComCtrls.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace vcl;
+using testsupport::ClippedOnEveryPage;
+using testsupport::CutOff;
 
 namespace {
 
@@ -53,40 +56,6 @@ QRect OnScreen(const QWidget *w)
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-// The controls their window cuts off, but for the two the design makes wider than their window
-// (the about text and the batch-rename note).
-QStringList CutOff(TForm *form)
-{
-    QStringList cut;
-    for (const QString &c : CutOffControls(form)) {
-        const QString control = c.section(QLatin1Char(' '), 0, 0);
-        if (!(form == Form3 && control == QLatin1String("Memo1")) && !(form == Form9 && control == QLatin1String("label3")))
-            cut << c;
-    }
-    return cut;
-}
-
-// The captions cut off on a window, each page of its page controls shown in turn.
-QStringList ClippedOnEveryPage(TForm *form)
-{
-    std::vector<TPageControl *> pageControls;
-    ForEachControl(form, [&](TControl *c) {
-        if (auto *pages = dynamic_cast<TPageControl *>(c))
-            pageControls.push_back(pages);
-    });
-    QStringList clipped = ClippedCaptions(form);
-    for (TPageControl *pages : pageControls) {
-        const int active = pages->ActivePageIndex();
-        for (int i = 0; i < pages->PageCount(); ++i) {
-            pages->SetActivePageIndex(i);
-            for (const QString &c : ClippedCaptions(pages->Pages(i)))
-                if (!clipped.contains(c))
-                    clipped << c;
-        }
-        pages->SetActivePageIndex(active);
-    }
-    return clipped;
-}
 
 } // namespace
 
