@@ -174,14 +174,7 @@ bool CaptureDevice::StartStreaming()
     imageBytes_ = stride * (h - 1) + w * 3;
 
     auto undo = [this](int error) {
-        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        Xioctl(calls_, fd_, VIDIOC_STREAMOFF, &type);
-        Unmap();
-        v4l2_requestbuffers none;
-        std::memset(&none, 0, sizeof none);
-        none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        none.memory = V4L2_MEMORY_MMAP;
-        Xioctl(calls_, fd_, VIDIOC_REQBUFS, &none);
+        ReleaseBuffers();
         return Fail(error);
     };
 
@@ -229,6 +222,12 @@ void CaptureDevice::StopStreaming()
 {
     if (fd_ < 0 || (!streaming_ && buffers_.empty()))
         return;
+    ReleaseBuffers();
+    streaming_ = false;
+}
+
+void CaptureDevice::ReleaseBuffers()
+{
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Xioctl(calls_, fd_, VIDIOC_STREAMOFF, &type);
     Unmap();
@@ -237,7 +236,6 @@ void CaptureDevice::StopStreaming()
     none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     none.memory = V4L2_MEMORY_MMAP;
     Xioctl(calls_, fd_, VIDIOC_REQBUFS, &none);
-    streaming_ = false;
 }
 
 CaptureDevice::Fetch CaptureDevice::FetchNewest()

@@ -93,6 +93,8 @@ private:
     bool ReadFormat();
     bool Fail(int error);
     void Unmap();
+    // Stream off, buffers unmapped and given back to the driver.
+    void ReleaseBuffers();
 
     const DeviceCalls calls_;
     int fd_ = -1;

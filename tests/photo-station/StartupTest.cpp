@@ -328,8 +328,9 @@ TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
         EXPECT_EQ(Form10->IsShowing(), c.opens) << c.col << "," << c.row;
         EXPECT_EQ(grid->CurrentRow(), c.currentRow) << c.col << "," << c.row;
         EXPECT_GE(grid->Col(), 1);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(Form10->Label5->Caption(), QStringLiteral("学生%1").arg(c.row));
+        }
     }
     // Below the last row: nothing.
     Form10->Hide();
