@@ -12,7 +12,6 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
 #include <utility>
 
 using namespace vcl;
@@ -122,32 +121,13 @@ void TForm7::Button2Click(TObject *)
 
 void TForm7::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
 {
-    if (y > StringGrid1->RowHeight(0))
-        return;
-    // The title under the pointer, wherever the list is scrolled; right of the last column the
-    // column count, a column without text.
-    int col = -1, row = -1;
-    StringGrid1->MouseToCell(x, y, col, row);
-    SortGridByColumn(StringGrid1, col < 0 ? StringGrid1->ColCount() : col, 0);
+    SortByTitleAt(StringGrid1, x, y);
 }
 
 void TForm7::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)
 {
-    if (button != mbRight)
-        return;
-    int col = -1, row = -1;
-    StringGrid1->MouseToCell(x, y, col, row);
-    if (col < 0 || col > 2 || row < 1 || row >= StringGrid1->RowCount())
-        return;
-    ClickedCol = col;
-    ClickedRow = row;
-    const int current = std::max(col, StringGrid1->FixedCols());
-    StringGrid1->SetCurrentRow(row);
-    StringGrid1->SetCol(current);
-    StringGrid1->SetSelection({current, row, current, row});
-    StringGrid1->SetFocus();
-    const QPoint p = StringGrid1->ClientToScreen(QPoint(x, y));
-    PopupMenu1->Popup(p.x(), p.y());
+    if (button == mbRight)
+        PopupRowMenu(StringGrid1, PopupMenu1, x, y, ClickedCol, ClickedRow);
 }
 
 void TForm7::N1Click(TObject *)

@@ -230,32 +230,14 @@ void TForm9::Button6Click(TObject *)
 
 void TForm9::StringGrid1MouseUp(TObject *, TMouseButton, TShiftState, int x, int y)
 {
-    if (running_ || y > StringGrid1->RowHeight(0))
-        return;
-    // The title under the pointer, wherever the list is scrolled; right of the last column the
-    // column count, a column without text.
-    int col = -1, row = -1;
-    StringGrid1->MouseToCell(x, y, col, row);
-    SortGridByColumn(StringGrid1, col < 0 ? StringGrid1->ColCount() : col, 0);
+    if (!running_)
+        SortByTitleAt(StringGrid1, x, y);
 }
 
 void TForm9::ShowMenuAt(TStringGrid *grid, TPopupMenu *menu, TMouseButton button, int x, int y)
 {
-    if (running_ || button != mbRight)
-        return;
-    int col = -1, row = -1;
-    grid->MouseToCell(x, y, col, row);
-    if (col < 0 || col > 2 || row < 1 || row >= grid->RowCount())
-        return;
-    ClickedCol = col;
-    ClickedRow = row;
-    const int current = std::max(col, grid->FixedCols());
-    grid->SetCurrentRow(row);
-    grid->SetCol(current);
-    grid->SetSelection({current, row, current, row});
-    grid->SetFocus();
-    const QPoint p = grid->ClientToScreen(QPoint(x, y));
-    menu->Popup(p.x(), p.y());
+    if (!running_ && button == mbRight)
+        PopupRowMenu(grid, menu, x, y, ClickedCol, ClickedRow);
 }
 
 void TForm9::StringGrid1MouseDown(TObject *, TMouseButton button, TShiftState, int x, int y)

@@ -299,11 +299,7 @@ void TForm2::ContinueBatch()
     LoadBatchPicture(Form7->PictureOfRow(row));
     Form1->RzPanel1->Invalidate();
     Form1->RzBitBtn4->SetEnabled(true);
-    // At 100 % the zoom is an exact copy of the picture: no resampling needed.
-    if (Form1->TrackBar1->Position() == 100 && WorkBitmap->Width() >= 2 && WorkBitmap->Height() >= 2)
-        ShowWorkBitmapAtOwnSize();
-    else
-        ZoomWorkBitmap();
+    ZoomWorkBitmap();
     Form1->RzPanel1->SetVisible(true);
 
     if (Form7->CheckBox3->Checked()) {

@@ -1,9 +1,11 @@
-// Row routines of the string grids that list files: insert, delete and a stable sort by one column.
+// Row routines of the string grids that list files: insert, delete, a stable sort by one column,
+// and their title-row sort and right-click menu.
 #include "GridRoutines.h"
 
 #include <QCollator>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -139,4 +141,30 @@ void SortGridByColumn(TStringGrid *grid, int column, int mode)
             grid->SetRow(first + k, snapshot[static_cast<size_t>(index[static_cast<size_t>(k)] - first)]);
         grid->SetCurrentRow(first);
     }
+}
+
+void SortByTitleAt(TStringGrid *grid, int x, int y)
+{
+    if (y > grid->RowHeight(0))
+        return;
+    int col = -1, row = -1;
+    grid->MouseToCell(x, y, col, row);
+    SortGridByColumn(grid, col < 0 ? grid->ColCount() : col, 0);
+}
+
+void PopupRowMenu(TStringGrid *grid, TPopupMenu *menu, int x, int y, int &col, int &row)
+{
+    int c = -1, r = -1;
+    grid->MouseToCell(x, y, c, r);
+    if (c < 0 || c > 2 || r < 1 || r >= grid->RowCount())
+        return;
+    col = c;
+    row = r;
+    const int current = std::max(c, grid->FixedCols());
+    grid->SetCurrentRow(r);
+    grid->SetCol(current);
+    grid->SetSelection({current, r, current, r});
+    grid->SetFocus();
+    const QPoint p = grid->ClientToScreen(QPoint(x, y));
+    menu->Popup(p.x(), p.y());
 }

@@ -1,7 +1,9 @@
-// Row routines of the string grids that list files: insert, delete, sort by a column.
+// Row routines of the string grids that list files: insert, delete, sort by a column, and
+// their title-row sort and right-click menu.
 #pragma once
 
 #include "vcl/Grids.h"
+#include "vcl/Menus.h"
 
 #include <QString>
 
@@ -25,3 +27,12 @@ void QuickSortRowIndex(vcl::TStringGrid *grid, std::vector<int> &index, int low,
 // Chinese collation order; 1: integers (no integer counts as 0); 2: decimal numbers with "." and
 // an optional exponent (no number counts as 0).
 int CompareCells(const QString &text1, const QString &text2, int mode);
+
+// The title-row click of a file list: sorts by the column whose title is under the point, found
+// wherever the list is scrolled (right of the last column: the column count, a column without
+// text). A point below the title row sorts nothing.
+void SortByTitleAt(vcl::TStringGrid *grid, int x, int y);
+// The right-click of a file list: on a data cell of columns 0 to 2 the cell is kept in col and
+// row, becomes the current cell (a title column makes only its row current), the list takes the
+// focus and the menu shows at the pointer. Elsewhere nothing changes.
+void PopupRowMenu(vcl::TStringGrid *grid, vcl::TPopupMenu *menu, int x, int y, int &col, int &row);

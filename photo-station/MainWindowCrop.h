@@ -1,8 +1,6 @@
 // The crop box, the photo formats and the crop of the main window.
 #pragma once
 
-// The crop box, the photo formats and the crop of the main window.
-
 #include "graphics/Bitmap.h"
 
 #include <QRect>

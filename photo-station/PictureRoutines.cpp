@@ -336,6 +336,15 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
         throw vcl::Exception(QStringLiteral("空图片无法缩放."));
 
     const int bpp = source.BytesPerPixel();
+    // At the source's own size every target pixel is its source pixel: the rows are copied.
+    if (tw == source.Width() && th == source.Height()) {
+        const size_t rowBytes = size_t(tw) * size_t(bpp);
+        graphics::ParallelRows(th, graphics::RowsPerBlock(tw), [&](int first, int last) {
+            for (int y = first; y < last; ++y)
+                std::memcpy(target.ScanLine(y), source.ScanLine(y), rowBytes);
+        });
+        return;
+    }
     // A one-pixel axis maps onto the first source column (row): a divisor of 1.
     const uint64_t wd = uint64_t(std::max(tw - 1, 1));
     const uint64_t hd = uint64_t(std::max(th - 1, 1));

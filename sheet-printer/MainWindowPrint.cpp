@@ -66,9 +66,7 @@ void TMain::BitBtn2Click(TObject *)
         if (Sg->Cell(kNameColumn, row).isEmpty())
             continue;
         LoadRowValues(row);
-        QR->QSj().text = QStringLiteral("打印时间：") + ShortDateText(QDate::currentDate());
-        for (int i = 1; i <= TQR::kValueCount; ++i)
-            QR->q(i).text = RowValues[TQR::ValueColumn(i)];
+        FillRecordSheet(*QR, QStringList(RowValues.begin(), RowValues.end()), QImage(), QDate::currentDate());
         FindStudentPhoto(RowValues[kEnrolmentColumn], QR->QRImage1());
         if (count > 1)
             QR->DirectPrint(Widget());
