@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers the benchmark programs share: memory readings per case and the generated roster
-// workbooks.
+// Helpers the benchmark programs share: memory readings per case, the generated roster
+// workbooks, and the main of a program whose benchmarks need a QApplication.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -90,6 +92,21 @@ inline bool WriteBenchWorkbooks(const QString &folder)
         return true;
     std::fprintf(stderr, "could not write the benchmark workbooks: %s\n", command.c_str());
     return false;
+}
+
+// Runs the benchmarks the command line asks for inside a QApplication (offscreen unless
+// QT_QPA_PLATFORM says otherwise); prepare runs once before the first of them.
+inline int RunWithApplication(int argc, char **argv, const std::function<void()> &prepare = {})
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (prepare)
+        prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

@@ -210,19 +210,14 @@ BENCHMARK(BM_OpenFiles)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     std::unique_ptr<QTemporaryDir> dir;
-    QString folder = qEnvironmentVariable("KS_BENCH_PICTURES");
-    if (folder.isEmpty()) {
-        dir = std::make_unique<QTemporaryDir>();
-        folder = dir->path();
-    }
-    if (WritePictures(folder))
-        g_pictures = QDir(folder).absolutePath();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithApplication(argc, argv, [&] {
+        QString folder = qEnvironmentVariable("KS_BENCH_PICTURES");
+        if (folder.isEmpty()) {
+            dir = std::make_unique<QTemporaryDir>();
+            folder = dir->path();
+        }
+        if (WritePictures(folder))
+            g_pictures = QDir(folder).absolutePath();
+    });
 }

@@ -83,14 +83,10 @@ BENCHMARK_CAPTURE(BM_RosterImport, xlsx, "bench_roster.xlsx")
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    auto dir = std::make_unique<QTemporaryDir>();
-    if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
-        g_dir = dir.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::unique_ptr<QTemporaryDir> dir;
+    return bench::RunWithApplication(argc, argv, [&] {
+        dir = std::make_unique<QTemporaryDir>();
+        if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
+            g_dir = dir.get();
+    });
 }

@@ -42,7 +42,8 @@ wait_until() {
 }
 
 # The id of the one visible window whose whole name is $1 (empty when there is none).
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# A window that is gone gives an empty id, not a failure that would end the script unexplained.
+window() { { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n 1; }
 has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
 

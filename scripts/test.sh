@@ -11,8 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 # print tests reach it through CUPS_SERVER, KS_CUPS_QUEUE and KS_CUPS_PDF_DIR, and here they must
 # not skip. cupsd stops when this script ends.
 source scripts/cups-queue.sh
+trap ks_cups_stop EXIT # also when the start fails part way
 ks_cups_start
-trap ks_cups_stop EXIT
 export KS_CUPS_REQUIRED=1
 # ---- end of the CUPS queue ---------------------------------------------------------------------
 jobs="$(nproc)"

@@ -375,11 +375,14 @@ bool CaptureDevice::SetFrameSize(QSize size)
     fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
     fmt.fmt.pix.field = V4L2_FIELD_ANY;
     bool ok = Xioctl(calls_, fd_, VIDIOC_S_FMT, &fmt) == 0;
-    const int error = ok ? 0 : errno;
+    int error = ok ? 0 : errno;
     ok = ReadFormat() && ok;
-    if (wasStreaming)
-        StartStreaming();
-    return ok ? true : Fail(error ? error : error_);
+    if (!ok && !error)
+        error = error_;
+    // A stream that does not start again is a failure of its own, whatever the size did.
+    if (wasStreaming && !StartStreaming())
+        return false;
+    return ok ? true : Fail(error);
 }
 
 std::vector<DeviceControl> CaptureDevice::Controls()
@@ -410,14 +413,16 @@ std::vector<DeviceControl> CaptureDevice::Controls()
             c.kind = DeviceControl::Boolean;
         } else if (q.type == V4L2_CTRL_TYPE_MENU || q.type == V4L2_CTRL_TYPE_INTEGER_MENU) {
             c.kind = DeviceControl::Menu;
-            for (int i = c.minimum; i <= c.maximum && c.menu.size() < 64; ++i) {
+            // A device may claim any range: the first 64 indices at most are asked for.
+            const qint64 last = std::min<qint64>(c.maximum, qint64(c.minimum) + 63);
+            for (qint64 i = c.minimum; i <= last; ++i) {
                 v4l2_querymenu m;
                 std::memset(&m, 0, sizeof m);
                 m.id = q.id;
                 m.index = quint32(i);
                 if (Xioctl(calls_, fd_, VIDIOC_QUERYMENU, &m) != 0)
                     continue;
-                c.menu.emplace_back(i, q.type == V4L2_CTRL_TYPE_MENU ? FixedText(m.name, sizeof m.name)
+                c.menu.emplace_back(int(i), q.type == V4L2_CTRL_TYPE_MENU ? FixedText(m.name, sizeof m.name)
                                                                       : QString::number(m.value));
             }
             if (c.menu.empty())

@@ -18,18 +18,17 @@ void WorkbookReader::SetPlaceholder()
 
 void WorkbookReader::ReadWorkbook()
 {
-    // The last workbook's cells go first: two rosters are never held at once.
+    // The last workbook's cells go first: two rosters are never held at once. A read that fails
+    // leaves the placeholder.
     SetPlaceholder();
     try {
         book_ = ReadWorkbookFile(Filename,
                                  IsOpenXmlFileName(Filename) ? FormatHint::Xlsx : FormatHint::Xls);
     } catch (const WorkbookError &e) {
-        SetPlaceholder();
         if (e.Kind() == ReadErrorKind::Encrypted)
             throw vcl::Exception(QStringLiteral("File is encrypted. Password required."));
         throw vcl::Exception(e.Message());
     } catch (const std::bad_alloc &) {
-        SetPlaceholder();
         throw vcl::Exception(QStringLiteral("内存不足,无法读取该工作簿."));
     }
 }

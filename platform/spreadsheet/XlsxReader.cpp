@@ -182,10 +182,10 @@ public:
             TooLarge();
         const QByteArray head = file.read(8);
         if (CompoundFile::HasSignature(head)) {
-            // An encrypted package is a compound document; so is an .xls under another name.
-            file.seek(0);
-            const QByteArray data = file.readAll();
-            const CompoundFile compound(data);
+            // An encrypted package is a compound document; so is an .xls under another name. Its
+            // tables are read from the file, not the whole file into memory.
+            const FileSource source(file.handle(), static_cast<std::uint64_t>(file.size()));
+            const CompoundFile compound(source);
             if (compound.HasStream(QStringLiteral("EncryptionInfo"))
                 || compound.HasStream(QStringLiteral("EncryptedPackage"))) {
                 Fail(ReadErrorKind::Encrypted,
@@ -286,7 +286,7 @@ private:
                 Damaged(part);
             }
             if (fed_ - fedAtEvent_ > kMaxMarkupBytes)
-                Damaged(QStringLiteral("%1: markup longer than any workbook holds").arg(part));
+                Damaged(QStringLiteral("%1:标记过长").arg(part));
         }
 
     private:

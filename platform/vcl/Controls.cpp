@@ -147,7 +147,6 @@ private:
     TControl *control_;
 };
 
-namespace {
 TMouseButton ToButton(Qt::MouseButton b)
 {
     switch (b) {
@@ -168,7 +167,6 @@ TShiftState ToShift(Qt::KeyboardModifiers m, Qt::MouseButtons buttons)
     if (buttons & Qt::MiddleButton) s |= ssMiddle;
     return s;
 }
-} // namespace
 
 TControl::TControl(TComponent *owner, QWidget *widget) : TComponent(owner), widget_(widget)
 {

@@ -35,6 +35,10 @@ using TMouseEvent = std::function<void(TObject *sender, TMouseButton button, TSh
 using TMouseMoveEvent = std::function<void(TObject *sender, TShiftState shift, int x, int y)>;
 using TKeyPressEvent = std::function<void(TObject *sender, QChar &key)>;
 
+// A Qt mouse button and the keys and buttons held with it, as the window layer's events give them.
+TMouseButton ToButton(Qt::MouseButton b);
+TShiftState ToShift(Qt::KeyboardModifiers m, Qt::MouseButtons buttons);
+
 // Runs an event handler; an exception that leaves it ends in the default error box.
 void Invoke(const std::function<void()> &handler);
 

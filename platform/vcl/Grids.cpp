@@ -20,27 +20,6 @@ namespace {
 
 const QString kIndexError = QStringLiteral("表格行列号超出范围");
 
-TMouseButton ButtonOf(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbLeft;
-    }
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons)
-{
-    TShiftState s = 0;
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    if (buttons & Qt::LeftButton) s |= ssLeft;
-    if (buttons & Qt::RightButton) s |= ssRight;
-    if (buttons & Qt::MiddleButton) s |= ssMiddle;
-    return s;
-}
-
 } // namespace
 
 // The data cells (rows and columns after the fixed ones) as a table model; the fixed cells are
@@ -800,7 +779,7 @@ bool TStringGrid::FilterEvent(QObject *watched, QEvent *event)
         p = w->mapTo(widget_, p);
     p -= ClientOrigin();
     const bool left = me->button() == Qt::LeftButton;
-    const TShiftState shift = ShiftOf(me->modifiers(), me->buttons());
+    const TShiftState shift = ToShift(me->modifiers(), me->buttons());
     const bool onViewport = w == view_->viewport();
 
     switch (type) {
@@ -809,7 +788,7 @@ bool TStringGrid::FilterEvent(QObject *watched, QEvent *event)
             pressing_ = true;
             sized_ = false;
         }
-        DoMouseDown(ButtonOf(me->button()), shift, p.x(), p.y());
+        DoMouseDown(ToButton(me->button()), shift, p.x(), p.y());
         // Only a left press on a data cell moves the current cell; other presses, and presses
         // beside the cells, are the handlers' alone.
         if (!left)
@@ -841,7 +820,7 @@ bool TStringGrid::FilterEvent(QObject *watched, QEvent *event)
             sized_ = false;
         }
         if (!endsSizing)
-            DoMouseUp(ButtonOf(me->button()), shift, p.x(), p.y());
+            DoMouseUp(ToButton(me->button()), shift, p.x(), p.y());
         if (!left)
             return true;
         const bool swallow = swallowed_;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <linux/videodev2.h>
 
 using capture::CaptureDevice;
 using capture::SimulatedCamera;
@@ -191,6 +193,52 @@ TEST_F(CaptureDeviceTest, FrameSizesAndControls)
     camera.Produce(node);
     ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
     EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(1280, 720, 0, 20));
+}
+
+TEST_F(CaptureDeviceTest, ANewSizeWhoseStreamDoesNotStartAgainIsAFailure)
+{
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(device.StartStreaming());
+    camera.FailNext(node, QStringLiteral("VIDIOC_STREAMON"), EIO);
+    EXPECT_FALSE(device.SetFrameSize(QSize(1280, 720)));
+    EXPECT_EQ(device.Error(), EIO);
+    EXPECT_FALSE(device.Streaming());
+    EXPECT_FALSE(camera.BuffersHeld(node));
+    // The size was taken; the stream starts at it when asked again.
+    ASSERT_TRUE(device.StartStreaming());
+    EXPECT_EQ(device.Size(), QSize(1280, 720));
+}
+
+TEST_F(CaptureDeviceTest, AMenuIsAskedForItsFirstEntriesWhateverRangeTheDeviceClaims)
+{
+    // The camera's menu names entries 0 to 2; the device claims these ranges for it.
+    const struct {
+        int minimum, maximum;
+        size_t entries;
+    } cases[] = {{0, 2, 3}, {0, INT_MAX, 3}, {INT_MIN, INT_MAX, 0}, {INT_MAX - 1, INT_MAX, 0}};
+    for (const auto &c : cases) {
+        int asked = 0;
+        capture::DeviceCalls calls = camera.Calls();
+        const auto ioctl = calls.ioctl;
+        calls.ioctl = [&](int fd, unsigned long request, void *arg) {
+            const int r = ioctl(fd, request, arg);
+            auto *q = static_cast<v4l2_queryctrl *>(arg);
+            if (request == VIDIOC_QUERYCTRL && r == 0 && q->id == SimulatedCamera::kPowerLineFrequency) {
+                q->minimum = c.minimum;
+                q->maximum = c.maximum;
+            }
+            asked += request == VIDIOC_QUERYMENU;
+            return r;
+        };
+        CaptureDevice device(calls);
+        ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+        const std::vector<capture::DeviceControl> controls = device.Controls();
+        const auto menu = std::find_if(controls.begin(), controls.end(),
+                                       [](const auto &d) { return d.id == SimulatedCamera::kPowerLineFrequency; });
+        EXPECT_EQ(menu == controls.end() ? 0u : menu->menu.size(), c.entries) << c.minimum << ".." << c.maximum;
+        EXPECT_LE(asked, 64) << c.minimum << ".." << c.maximum;
+    }
 }
 
 TEST(FrameScaler, AveragesWhenShrinkingAndKeepsTheOrientation)
