@@ -61,10 +61,10 @@ std::unique_ptr<QPrinter> OpenDirectPrinter(const Page &page, QWidget *parent)
 
 DirectPrintRun::DirectPrintRun(int jobs, QWidget *parent)
     : parent_(parent),
-      progress_(std::make_unique<QProgressDialog>(QStringLiteral("打印进度"), QStringLiteral("取消"), 0,
+      progress_(std::make_unique<QProgressDialog>(QStringLiteral("Printing progress"), QStringLiteral("Cancel"), 0,
                                                   qMax(jobs, 1), parent))
 {
-    progress_->setWindowTitle(QStringLiteral("打印进度"));
+    progress_->setWindowTitle(QStringLiteral("Printing progress"));
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);

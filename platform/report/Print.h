@@ -25,7 +25,7 @@ std::unique_ptr<QPrinter> OpenDirectPrinter(const Page &page, QWidget *parent);
 
 // A run of direct prints, one job per page: every job goes to the printer that
 // OpenDirectPrinter gives at the first job, and one application-modal progress window
-// ("打印进度", "取消") stays up from the start of the run to its end. Cancel there,
+// ("Printing progress", "Cancel") stays up from the start of the run to its end. Cancel there,
 // or in the printer dialog, ends the run: nothing more is printed.
 class DirectPrintRun {
 public:

@@ -262,7 +262,7 @@ TEST_F(PrintRun, CancelEndsTheRunBeforeTheNextSheet)
         caption = progress->windowTitle();
         QPushButton *cancel = progress->findChild<QPushButton *>();
         ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
         cancel->click();
     });
     report->onOutput = [&] {
@@ -270,7 +270,7 @@ TEST_F(PrintRun, CancelEndsTheRunBeforeTheNextSheet)
             click.start(0);
     };
     Run(1, 4);
-    EXPECT_EQ(caption, QStringLiteral("打印进度"));
+    EXPECT_EQ(caption, QStringLiteral("Printing progress"));
     EXPECT_EQ(report->Names(), (QStringList{"张三", "李四"}));
     EXPECT_TRUE(RunControlsEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
