@@ -75,7 +75,8 @@ wait_until 10 on_top_with_keyboard "$box" || fail "the first-start message is no
 [ "$(position "$main")" -lt "$(position "$about")" ] || fail "the about window is not above the main window: $(names)"
 xdotool key Return
 wait_until 10 no_window 'Fotavel' || fail "Return did not answer the first-start message"
-[ -f "$work/kamerit/mysetfile.ini" ] || fail "no settings file after the first start"
+# The defaults are written once the message has been answered.
+wait_until 10 test -f "$work/kamerit/mysetfile.ini" || fail "no settings file after the first start"
 has_window '关于' || fail "the about window closed with the message"
 wait_until 10 on_top_with_keyboard "$about" || fail "the about window did not get the keyboard back: $(names)"
 [ "$(position "$main")" -lt "$(position "$about")" ] || fail "the about window fell below the main window: $(names)"
