@@ -18,7 +18,7 @@ TForm3::TForm3(TComponent *owner) : TForm(owner)
     Label1->SetAlign(alTop);
     Label1->SetAlignment(taCenter);
     Label1->SetLayout(tlCenter);
-    Label1->Font().Color = Qt::blue;
+    Label1->Font().SetColor(Qt::blue);
     SetDesignFontHeight(Label1->Font(), 28);
     Memo1 = MakeControl<TMemo>(this, this, "Memo1", 0, 60, 617, 433);
     SetDesignFontHeight(Memo1->Font(), 18);

@@ -94,7 +94,7 @@ TForm2::TForm2(TComponent *owner) : TForm(owner)
     Edit1 = MakeControl<TEdit>(this, this, "Edit1", 390, 146, 42, 24);
     Edit1->SetText(QStringLiteral("94"));
     Label12 = MakeControl<TLabel>(this, this, "Label12", 264, 178, 300, 20);
-    Label12->Font().Color = Qt::blue;
+    Label12->Font().SetColor(Qt::blue);
     SetDesignFontHeight(Label12->Font(), 15);
     Label11 = MakeControl<TLabel>(this, this, "Label11", 264, 204, 302, 100);
     Label11->SetCaption(QStringLiteral("照片的压缩比可自己输入.数越大照片的\r质量越好,文件也就越大.数越小照片质量\r"
@@ -178,8 +178,7 @@ void TForm2::ShowEstimate(int quality, const QString &unit)
     if (Photo.Empty())
         return;
     const int64_t size = graphics::EncodeJpeg(Photo, quality).size();
-    Label12->Font().Color = size > PhotoSizeLimit() ? Qt::red : Qt::blue;
-    Label12->Font().Changed();
+    Label12->Font().SetColor(size > PhotoSizeLimit() ? Qt::red : Qt::blue);
     Label12->SetCaption(kEstimateCaption + FormatKb(size) + unit);
 }
 

@@ -34,8 +34,7 @@ TLabel *BlueLabel(TForm *form, TWinControl *parent, const char *name, int left, 
                   int height, int fontPixels, const QString &text)
 {
     auto *label = MakeControl<TLabel>(form, parent, name, left, top, width, height);
-    label->Font().Color = kBlue;
-    label->Font().Changed();
+    label->Font().SetColor(kBlue);
     SetDesignFontHeight(label->Font(), fontPixels);
     label->SetTransparent(true);
     label->SetCaption(text);

@@ -38,7 +38,7 @@ void TForm1::BuildDesign()
 {
     SetCaption(QStringLiteral("FotavelV6.4"));
     SetColor(kFormColour);
-    Font().Name = QStringLiteral("MS Sans Serif");
+    Font().SetName(QStringLiteral("MS Sans Serif"));
     SetBounds(188, 80, 1345, 916);
 
     Panel2 = MakeControl<TPanel>(this, this, "Panel2", 0, 0, 1345, 42);

@@ -74,8 +74,7 @@ TForm12::TForm12(TComponent *owner) : TForm(owner)
     Label1 = MakeControl<TLabel>(this, GroupBox1, "Label1", 8, 86, 80, 20);
     Label1->SetCaption(QStringLiteral("命名方法:"));
     Label5 = MakeControl<TLabel>(this, GroupBox1, "Label5", 90, 86, 340, 20);
-    Label5->Font().Color = Qt::blue;
-    Label5->Font().Changed();
+    Label5->Font().SetColor(Qt::blue);
     Label2 = MakeControl<TLabel>(this, GroupBox1, "Label2", 8, 114, 80, 20);
     Label2->SetCaption(QStringLiteral("连接符号："));
     Edit1 = MakeControl<TEdit>(this, GroupBox1, "Edit1", 90, 110, 60, 24);
@@ -93,8 +92,7 @@ TForm12::TForm12(TComponent *owner) : TForm(owner)
     Label6 = MakeControl<TLabel>(this, GroupBox2, "Label6", 8, 86, 80, 20);
     Label6->SetCaption(QStringLiteral("命名方法:"));
     Label8 = MakeControl<TLabel>(this, GroupBox2, "Label8", 90, 86, 340, 20);
-    Label8->Font().Color = Qt::blue;
-    Label8->Font().Changed();
+    Label8->Font().SetColor(Qt::blue);
     Label7 = MakeControl<TLabel>(this, GroupBox2, "Label7", 8, 114, 80, 20);
     Label7->SetCaption(QStringLiteral("连接符号："));
     Edit2 = MakeControl<TEdit>(this, GroupBox2, "Edit2", 90, 110, 60, 24);

@@ -4,7 +4,7 @@
 void SetDesignFont(vcl::TControl *control, const QString &face, int pixels)
 {
     vcl::TFont &font = control->Font();
-    font.Name = face;
+    font.SetName(face);
     font.SetPixelsPerInch(96);
     font.SetHeight(pixels);
 }

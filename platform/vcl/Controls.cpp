@@ -102,6 +102,30 @@ void TComponent::DestroyComponents()
 }
 
 // ---------------------------------------------------------------------------------------------
+void TFont::SetName(const QString &name)
+{
+    if (name_ == name)
+        return;
+    name_ = name;
+    Changed();
+}
+
+void TFont::SetColor(const QColor &color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    Changed();
+}
+
+void TFont::SetBold(bool bold)
+{
+    if (bold_ == bold)
+        return;
+    bold_ = bold;
+    Changed();
+}
+
 void TFont::SetSize(int points)
 {
     if (size_ == points)
@@ -293,14 +317,14 @@ void TControl::ApplyFont()
     if (!widget_ || !HasFont())
         return;
     QFont f = widget_->font();
-    f.setFamily(font_.Name);
+    f.setFamily(font_.Name());
     f.setPixelSize(DrawnFontPixels());
-    f.setBold(font_.Bold);
+    f.setBold(font_.Bold());
     widget_->setFont(f);
     QPalette p = widget_->palette();
-    p.setColor(QPalette::WindowText, font_.Color);
-    p.setColor(QPalette::Text, font_.Color);
-    p.setColor(QPalette::ButtonText, font_.Color);
+    p.setColor(QPalette::WindowText, font_.Color());
+    p.setColor(QPalette::Text, font_.Color());
+    p.setColor(QPalette::ButtonText, font_.Color());
     widget_->setPalette(p);
 }
 

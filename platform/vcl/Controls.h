@@ -68,9 +68,13 @@ private:
 // Font of a control: a size in points turned into pixels by PixelsPerInch.
 class TFont {
 public:
-    QString Name = QStringLiteral("MS Sans Serif");
-    QColor Color = Qt::black;
-    bool Bold = false;
+    // Every setter redraws the control that owns the font.
+    const QString &Name() const { return name_; }
+    void SetName(const QString &name);
+    const QColor &Color() const { return color_; }
+    void SetColor(const QColor &color);
+    bool Bold() const { return bold_; }
+    void SetBold(bool bold);
 
     int Size() const { return size_; }
     void SetSize(int points);
@@ -85,6 +89,9 @@ public:
     void Changed();
 
 private:
+    QString name_ = QStringLiteral("MS Sans Serif");
+    QColor color_ = Qt::black;
+    bool bold_ = false;
     int size_ = 8;
     int ppi_ = 96;
 };

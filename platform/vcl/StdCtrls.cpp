@@ -249,7 +249,7 @@ void TPanel::Paint(QPainter &p)
         p.drawLine(r.topRight(), r.bottomRight());
     }
     if (!caption_.isEmpty()) {
-        p.setPen(font_.Color);
+        p.setPen(font_.Color());
         p.drawText(r, Qt::AlignCenter, caption_);
     }
     if (OnPaint) {

@@ -153,7 +153,7 @@ TEST_F(PhotoSaveTest, WindowShowsTheStudentThePathAndTheEstimate)
     EXPECT_EQ(Form2->Label9->Caption(), QStringLiteral("文件存储路径:") + PathOf(kName));
     EXPECT_EQ(Form2->Image1->Picture().size(), QSize(Form2->Image1->Width(), Form2->Image1->Height()));
     EXPECT_EQ(Form2->Label12->Caption(), QStringLiteral("估计存盘文件大小为:") + FormatKb(JpegSize(picture)) + "Kb");
-    EXPECT_TRUE(Form2->Label12->Font().Color == QColor(Qt::blue));
+    EXPECT_TRUE(Form2->Label12->Font().Color() == QColor(Qt::blue));
     // The hint keeps its CR line breaks and shows them as five lines.
     EXPECT_EQ(Form2->Label11->Caption().count(QLatin1Char('\r')), 4);
     EXPECT_EQ(static_cast<QLabel *>(Form2->Label11->Widget())->text().count(QLatin1Char('\n')), 4);
@@ -217,7 +217,7 @@ TEST_F(PhotoSaveTest, SizeLimitBoundary)
     const QByteArray old("old photo");
     WriteBytes(PathOf(kName), old);
     Crop(1, kName, over);
-    EXPECT_TRUE(Form2->Label12->Font().Color == QColor(Qt::red));
+    EXPECT_TRUE(Form2->Label12->Font().Color() == QColor(Qt::red));
     Form2->Button1->Click();
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("文件大小超标,此文是:60.00Kb大于60Kb,请进行压缩.")});
     EXPECT_EQ(Bytes(PathOf(kName)), old);
@@ -230,7 +230,7 @@ TEST_F(PhotoSaveTest, SizeLimitBoundary)
     ui.Clear();
     ui.answers = {mrYes};
     Crop(1, kName, at);
-    EXPECT_TRUE(Form2->Label12->Font().Color == QColor(Qt::blue));
+    EXPECT_TRUE(Form2->Label12->Font().Color() == QColor(Qt::blue));
     EXPECT_EQ(Form2->Label12->Caption(), QStringLiteral("估计存盘文件大小为:60.00Kb"));
     Form2->Button1->Click();
     EXPECT_EQ(QFileInfo(PathOf(kName)).size(), 60000);

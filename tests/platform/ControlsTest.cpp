@@ -116,6 +116,22 @@ TEST(Controls, ChangeEventsFollowWhoMadeTheChange)
     EXPECT_EQ(spinChanges, 1);
 }
 
+TEST(Controls, FontChangesReachTheWidgetAtOnce)
+{
+    Window w;
+    auto *edit = new TEdit(&w);
+    edit->SetParent(&w);
+    edit->Font().SetColor(Qt::blue);
+    edit->Font().SetBold(true);
+    edit->Font().SetName(QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(edit->Widget()->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_TRUE(edit->Widget()->font().bold());
+    EXPECT_EQ(edit->Widget()->font().family(), QStringLiteral("Noto Sans CJK SC"));
+
+    edit->Font().SetColor(Qt::red);
+    EXPECT_EQ(edit->Widget()->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
 TEST(Controls, GridCellsAndHitTesting)
 {
     Window w;
