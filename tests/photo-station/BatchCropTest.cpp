@@ -1,4 +1,5 @@
 // The batch crop window: its list, the start, and the batch modes of the crop and the save.
+#include "TestSupport.h"
 #include "KameritFixture.h"
 #include "GridInput.h"
 
@@ -23,8 +24,12 @@
 
 using namespace vcl;
 using testsupport::GridClick;
+using testsupport::GridColumn;
 using testsupport::GridClickCell;
 using testsupport::GridKey;
+
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -48,27 +53,6 @@ graphics::Bitmap Noise(int width, int height)
         }
     }
     return bmp;
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList Column(const TStringGrid *g, int col)
-{
-    QStringList out;
-    for (int r = 1; r < g->RowCount(); ++r)
-        out << g->Cell(col, r);
-    return out;
 }
 
 void Click(TControl *c)
@@ -133,7 +117,7 @@ protected:
         for (size_t i = 0; i < pics.size(); ++i) {
             const QString name = QStringLiteral("p%1.jpg").arg(i + 1, 5, 10, QLatin1Char('0'));
             if (!pics[i].Empty())
-                WriteFile(pictures + QLatin1Char('/') + name, graphics::EncodeJpeg(pics[i], 95));
+                WriteFileBytes(pictures + QLatin1Char('/') + name, graphics::EncodeJpeg(pics[i], 95));
             g->SetRow(static_cast<int>(i) + 1, {QString::number(i + 1), name, pictures + QLatin1Char('/')});
         }
         g->SetCurrentRow(1);
@@ -175,9 +159,9 @@ TEST_F(BatchCropTest, OpenFillsTheListWithTheChosenFilesSortedByName)
     ui.files.push_back({QStringLiteral("/pics/c.JPG"), QStringLiteral("/pics/a.jpg"), QStringLiteral("/other/B.bmp")});
     Click(Form7->Button1);
     EXPECT_EQ(g->RowCount(), 4);
-    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "B.bmp", "c.JPG"}));
-    EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
-    EXPECT_EQ(Column(g, 2), QStringList({"/pics/", "/other/", "/pics/"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"a.jpg", "B.bmp", "c.JPG"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 2), QStringList({"/pics/", "/other/", "/pics/"}));
     EXPECT_EQ(g->CurrentRow(), 1);
     EXPECT_EQ(Form7->PictureOfRow(2), QStringLiteral("/other/B.bmp"));
     EXPECT_EQ(g->Cell(1, 0), QStringLiteral("打开的文件名(点击进行排序)"));
@@ -205,7 +189,7 @@ TEST_F(BatchCropTest, TitleRowReleaseSortsByTheColumnUnderThePointer)
     for (const Case &c : cases) {
         fill();
         GridClick(g, Qt::LeftButton, c.at);
-        EXPECT_EQ(Column(g, 0), c.numbers) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(GridColumn(*g, 0), c.numbers) << c.at.x() << "," << c.at.y();
     }
     // Scrolled to the right, the title under the pointer is still the one sorted, also near its
     // left edge where the unscrolled file-name title would be.
@@ -217,22 +201,22 @@ TEST_F(BatchCropTest, TitleRowReleaseSortsByTheColumnUnderThePointer)
     const QRect folder = g->CellRect(2, 0);
     ASSERT_LT(folder.left() + 3, g->ColWidth(0) + g->ColWidth(1));
     GridClick(g, Qt::LeftButton, QPoint(folder.left() + 3, folder.center().y()));
-    EXPECT_EQ(Column(g, 0), QStringList({"3", "1", "2"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"3", "1", "2"}));
     // Right of the last column: a column without text, the order stays.
     GridClick(g, Qt::LeftButton, QPoint(g->CellRect(4, 0).right() + 5, folder.center().y()));
-    EXPECT_EQ(Column(g, 0), QStringList({"3", "1", "2"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"3", "1", "2"}));
     g->SetCol(1);
     g->View()->horizontalScrollBar()->setValue(0);
     const QPoint folderTitle = g->CellRect(2, 0).center();
     // "排序" sorts by file name; rows with equal texts keep their order.
     fill();
     Click(Form7->Button2);
-    EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
     g->SetCell(2, 1, "/same/");
     g->SetCell(2, 2, "/same/");
     g->SetCell(2, 3, "/same/");
     GridClick(g, Qt::LeftButton, folderTitle);
-    EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
 }
 
 TEST_F(BatchCropTest, RightClickMenuOnDataCellsOnly)
@@ -271,18 +255,18 @@ TEST_F(BatchCropTest, RightClickMenuOnDataCellsOnly)
     };
     EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("添加一行"));
     choose(0);
-    EXPECT_EQ(Column(g, 0), QStringList({"1", "2", "", "3", "4", "5"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"1", "2", "", "3", "4", "5"}));
 
     // "删除一行" on the new row 4 (the former row 3).
     GridClick(g, Qt::RightButton, centre(1, 4));
     choose(1);
-    EXPECT_EQ(Column(g, 0), QStringList({"1", "2", "", "4", "5"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"1", "2", "", "4", "5"}));
 
     // "按此列文件名排序" sorts by file name, the empty name first.
     GridClick(g, Qt::RightButton, centre(2, 5));
     EXPECT_EQ(Form7->ClickedCol, 2);
     choose(2);
-    EXPECT_EQ(Column(g, 1), QStringList({"", "f1.jpg", "f2.jpg", "f4.jpg", "f5.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"", "f1.jpg", "f2.jpg", "f4.jpg", "f5.jpg"}));
     EXPECT_EQ(popups, 3);
 }
 
@@ -333,7 +317,7 @@ TEST_F(BatchCropTest, StartOnARowWithoutAPictureChangesNothing)
     g->SetRow(3, {"3", "", ""});
     g->SetRow(4, {"4", "p00001.jpg", pictures + QStringLiteral("/nowhere/")});
     g->SetRow(5, {"5", "text.jpg", pictures + QLatin1Char('/')});
-    WriteFile(pictures + QStringLiteral("/text.jpg"), "no picture");
+    WriteFileBytes(pictures + QStringLiteral("/text.jpg"), "no picture");
     const graphics::Bitmap before = Solid(7, 7, 9, 9, 9);
     *WorkBitmap = before;
     Form1->RzBitBtn4->SetEnabled(false);
@@ -487,7 +471,7 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     List({Solid(400, 500, 0, 0, 200), Solid(400, 500, 0, 180, 0), Solid(400, 500, 200, 0, 0)});
     // Student 2 has a photo whose name differs only by case.
     const QString old = photos + QLatin1Char('/') + Id(2) + QStringLiteral(".jpg");
-    WriteFile(old, "old photo");
+    WriteFileBytes(old, "old photo");
     Form7->CheckBox3->SetChecked(true);
     ui.answers.push_back(mrNo);
     Click(Form7->Button3);
@@ -495,7 +479,7 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     Settle();
     ASSERT_EQ(ui.Texts("box").size(), 1);
     EXPECT_TRUE(ui.Texts("box").first().endsWith(QStringLiteral("文件已经存在!!!\r是否覆盖?")));
-    EXPECT_EQ(ReadFile(old), QByteArray("old photo"));
+    EXPECT_EQ(FileBytes(old), QByteArray("old photo"));
     EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".jpg"}));
     EXPECT_EQ(Form1->StringGrid1->Cell(5, 2), QStringLiteral("否"));
     EXPECT_EQ(Form1->BatchMode, -1);

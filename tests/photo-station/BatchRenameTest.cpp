@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "GridInput.h"
 #include "KameritFixture.h"
 
@@ -10,6 +11,10 @@
 #include <csignal>
 
 using namespace vcl;
+using testsupport::GridColumn;
+
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -19,27 +24,6 @@ QByteArray Bytes(int n, char seed)
     for (int i = 0; i < n; ++i)
         b[i] = static_cast<char>(seed + i * 7);
     return b;
-}
-
-void Write(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList Column(const TStringGrid *g, int col)
-{
-    QStringList out;
-    for (int r = 1; r < g->RowCount(); ++r)
-        out << g->Cell(col, r);
-    return out;
 }
 
 } // namespace
@@ -62,7 +46,7 @@ protected:
         TStringGrid *g = Form9->StringGrid1;
         g->SetRowCount(static_cast<int>(names.size()) + 1);
         for (int i = 0; i < names.size(); ++i) {
-            Write(src + "/" + names[i], Bytes(100 + i, char('a' + i)));
+            WriteFileBytes(src + "/" + names[i], Bytes(100 + i, char('a' + i)));
             g->SetRow(i + 1, {QString::number(i + 1), names[i], src + "/"});
         }
         Form9->Edit1->SetText(src + "/");
@@ -116,9 +100,9 @@ TEST_F(BatchRenameTest, PatternNames)
         Form9->CheckBox1->SetChecked(c.pad);
         Form9->Edit4->SetText(QString::fromUtf8(c.edit4));
         Form9->Button3->Click();
-        EXPECT_EQ(Column(Form9->StringGrid2, 1), c.expected) << c.pattern;
-        EXPECT_EQ(Column(Form9->StringGrid2, 0), QStringList({"1", "2", "3"}));
-        EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"", "", ""}));
+        EXPECT_EQ(GridColumn(*Form9->StringGrid2, 1), c.expected) << c.pattern;
+        EXPECT_EQ(GridColumn(*Form9->StringGrid2, 0), QStringList({"1", "2", "3"}));
+        EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList({"", "", ""}));
         EXPECT_EQ(Form9->StringGrid2->Cell(1, 0), QStringLiteral("新文件的名字"));
         EXPECT_EQ(Form9->StringGrid2->Cell(2, 0), QStringLiteral("出错的文件"));
     }
@@ -140,8 +124,8 @@ TEST_F(BatchRenameTest, RosterNames)
     Form9->StringGrid2->SetRowCount(2);
     Form9->StringGrid2->SetCell(2, 1, "kept");
     Form9->Button3->Click();
-    EXPECT_EQ(Column(Form9->StringGrid2, 0), QStringList({"张三", "李四", ""}));
-    EXPECT_EQ(Column(Form9->StringGrid2, 1),
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 0), QStringList({"张三", "李四", ""}));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 1),
               QStringList({"110101200001011234.jpg", "S01_三年级2班_李四.jpg", "__.jpg"}));
     EXPECT_EQ(Form9->StringGrid2->Cell(2, 1), QStringLiteral("kept"));
 }
@@ -176,9 +160,9 @@ TEST_F(BatchRenameTest, ImportFillsAndSortsTheSourceList)
     EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("jpeg|*.jpg|bmp|*.bmp|all|*.*"));
     EXPECT_EQ(Form9->Edit1->Text(), src + "/");
     EXPECT_EQ(Form9->StringGrid1->RowCount(), 4);
-    EXPECT_EQ(Column(Form9->StringGrid1, 1), QStringList({"a.JPG", "B.jpg", "c.jpg"}));
-    EXPECT_EQ(Column(Form9->StringGrid1, 0), QStringList({"2", "3", "1"}));
-    EXPECT_EQ(Column(Form9->StringGrid1, 2), QStringList({src + "/", src + "/", src + "/"}));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid1, 1), QStringList({"a.JPG", "B.jpg", "c.jpg"}));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid1, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid1, 2), QStringList({src + "/", src + "/", src + "/"}));
     EXPECT_EQ(Form9->StringGrid1->Cell(1, 0), QStringLiteral("打开的图像文件(点击排序)"));
     EXPECT_EQ(Form9->StringGrid1->CurrentRow(), 1);
     // Cancelled: nothing changes.
@@ -209,14 +193,14 @@ TEST_F(BatchRenameTest, MenusAndTitleSort)
     Form9->PopupMenu1->OnPopup = [&](TObject *) { ++popups; };
     // A click below the title row does not sort; on the title of column 1 it does.
     GridClickCell(g, Qt::LeftButton, 1, 2);
-    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
     GridClickCell(g, Qt::LeftButton, 1, 0);
-    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
-    EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
     EXPECT_EQ(g->CurrentRow(), 1);
     // The folder column is the same everywhere: the order stays.
     GridClickCell(g, Qt::LeftButton, 2, 0);
-    EXPECT_EQ(Column(g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
 
     // Widening a column by its title border sorts nothing.
     Sources({"c.jpg", "a.jpg", "b.jpg"});
@@ -225,7 +209,7 @@ TEST_F(BatchRenameTest, MenusAndTitleSort)
     testsupport::GridDrag(g, QPoint(title1.right() + 1, title1.center().y()),
                           QPoint(title1.right() + 31, title1.center().y()));
     EXPECT_EQ(g->ColWidth(1), width1 + 30);
-    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
 
     // Right-click on row 2: insert there, then delete it again.
     GridClickCell(g, Qt::RightButton, 1, 2);
@@ -234,17 +218,17 @@ TEST_F(BatchRenameTest, MenusAndTitleSort)
     EXPECT_EQ(Form9->ClickedRow, 2);
     EXPECT_EQ(g->CurrentRow(), 2);
     Form9->N1->Click();
-    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"c.jpg", "", "a.jpg", "b.jpg"}));
     GridClickCell(g, Qt::RightButton, 1, 2);
     testsupport::ClosePopups();
     Form9->N2->Click();
-    EXPECT_EQ(Column(g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"c.jpg", "a.jpg", "b.jpg"}));
     // The title row and the left button give no menu; a release in the title row sorts,
     // whichever button it is.
     GridClickCell(g, Qt::RightButton, 1, 0);
     GridClickCell(g, Qt::LeftButton, 1, 3);
     EXPECT_EQ(popups, 2);
-    EXPECT_EQ(Column(g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
 
     // Scrolled to the right, a title sorts by its own column.
     for (int r = 1; r <= 3; ++r)
@@ -253,23 +237,23 @@ TEST_F(BatchRenameTest, MenusAndTitleSort)
     testsupport::GridKey(g, Qt::Key_Right); // the folder column is wider than the list
     ASSERT_EQ(g->LeftCol(), 2);
     GridClickCell(g, Qt::LeftButton, 2, 0);
-    EXPECT_EQ(Column(g, 2), QStringList({"x/", "y/", "z/"}));
-    EXPECT_EQ(Column(g, 1), QStringList({"b.jpg", "c.jpg", "a.jpg"}));
+    EXPECT_EQ(GridColumn(*g, 2), QStringList({"x/", "y/", "z/"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"b.jpg", "c.jpg", "a.jpg"}));
     // Also near the title's left edge, where the unscrolled file-name title would be.
     g->SetCell(2, 1, QStringLiteral("zz/"));
     const QRect folder = g->CellRect(2, 0);
     GridClick(g, Qt::LeftButton, QPoint(folder.left() + 3, folder.center().y()));
-    EXPECT_EQ(Column(g, 2).last(), QStringLiteral("zz/"));
+    EXPECT_EQ(GridColumn(*g, 2).last(), QStringLiteral("zz/"));
 
     // The target list has its own menu and no title sort.
     TStringGrid *t = Form9->StringGrid2;
     Targets({"z", "y"});
     GridClickCell(t, Qt::LeftButton, 1, 0);
-    EXPECT_EQ(Column(t, 1), QStringList({"z", "y"}));
+    EXPECT_EQ(GridColumn(*t, 1), QStringList({"z", "y"}));
     GridClickCell(t, Qt::RightButton, 1, 1);
     testsupport::ClosePopups();
     Form9->MenuItem2->Click();
-    EXPECT_EQ(Column(t, 1), QStringList({"y"}));
+    EXPECT_EQ(GridColumn(*t, 1), QStringList({"y"}));
     EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
@@ -312,8 +296,8 @@ TEST_F(BatchRenameTest, RunCopiesAndCountsRows)
     EXPECT_EQ(positions, std::vector<int>({5}));
     EXPECT_EQ(DstFiles(), QStringList({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"}));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Read(dst + "/" + QString::number(i + 1) + ".jpg"), Bytes(100 + i, char('a' + i)));
-    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"", "", "", "", ""}));
+        EXPECT_EQ(FileBytes(dst + "/" + QString::number(i + 1) + ".jpg"), Bytes(100 + i, char('a' + i)));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList({"", "", "", "", ""}));
     EXPECT_EQ(Form9->label3->Caption(), src + "/e.jpg" + "104bytes已经拷贝完成！");
     EXPECT_TRUE(ui.Texts("dlg").isEmpty());
 }
@@ -334,7 +318,7 @@ TEST_F(BatchRenameTest, OverwriteAnswers)
         Sources({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
         Targets({"1.jpg", "2.JPG", "3.jpg", "4.jpg", "5.jpg"});
         for (int i = 1; i <= 5; ++i)
-            Write(dst + "/" + QString::number(i) + ".jpg", "old");
+            WriteFileBytes(dst + "/" + QString::number(i) + ".jpg", "old");
         ui.Clear();
         ui.answers = c.answers;
         Form9->Button2->Click();
@@ -345,7 +329,7 @@ TEST_F(BatchRenameTest, OverwriteAnswers)
             EXPECT_EQ(ui.Texts("dlg")[1], QStringLiteral("2.JPG文件已经存在!!!是否覆盖?"));
         }
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(Read(dst + "/" + QString::number(i + 1) + ".jpg"),
+            EXPECT_EQ(FileBytes(dst + "/" + QString::number(i + 1) + ".jpg"),
                       c.replaced[i] ? Bytes(100 + i, char('a' + i)) : QByteArray("old"))
                 << "row " << i + 1;
         EXPECT_EQ(DstFiles().size(), 5);
@@ -363,9 +347,9 @@ TEST_F(BatchRenameTest, SourcesAreNeverOverwrittenAndNamesStayInTheFolder)
     ui.answers = {mrYesToAll};
     Form9->Button2->Click();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Read(src + "/" + QString(QChar('a' + i)) + ".jpg"), Bytes(100 + i, char('a' + i)));
+        EXPECT_EQ(FileBytes(src + "/" + QString(QChar('a' + i)) + ".jpg"), Bytes(100 + i, char('a' + i)));
     EXPECT_FALSE(QFile::exists(dir.filePath("escape.jpg")));
-    EXPECT_EQ(Column(Form9->StringGrid2, 2),
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2),
               QStringList({"", "目标是源文件,未覆盖", "文件名不合法:../escape.jpg", "文件名不合法:"}));
     EXPECT_TRUE(ui.Texts("dlg").isEmpty());
     EXPECT_EQ(ui.Texts("message"), QStringList({"完成！"}));
@@ -374,11 +358,11 @@ TEST_F(BatchRenameTest, SourcesAreNeverOverwrittenAndNamesStayInTheFolder)
     ui.Clear();
     Sources({"a.jpg"});
     const QString outside = dir.filePath("outside.jpg");
-    Write(outside, "keep");
+    WriteFileBytes(outside, "keep");
     ASSERT_TRUE(QFile::link(outside, dst + "/link.jpg"));
     Targets({"link.jpg"});
     Form9->Button2->Click();
-    EXPECT_EQ(Read(outside), QByteArray("keep"));
+    EXPECT_EQ(FileBytes(outside), QByteArray("keep"));
     EXPECT_EQ(Form9->StringGrid2->Cell(2, 1), QStringLiteral("目标是链接,未覆盖"));
 }
 
@@ -394,12 +378,12 @@ TEST_F(BatchRenameTest, SourcesAreCopiedWhateverTheirNamesOnlyTargetNamesAreChec
     Form9->Button2->Click();
     EXPECT_EQ(DstFiles(), targets);
     for (int i = 0; i < odd.size(); ++i)
-        EXPECT_EQ(Read(dst + "/" + targets[i]), Bytes(100 + i, char('a' + i))) << odd[i].toStdString();
-    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList(odd.size(), QString()));
+        EXPECT_EQ(FileBytes(dst + "/" + targets[i]), Bytes(100 + i, char('a' + i))) << odd[i].toStdString();
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList(odd.size(), QString()));
 
     // A source row still names one entry of the source folder; a built name stays plain.
     ui.Clear();
-    Write(dir.filePath("outside.jpg"), "outside");
+    WriteFileBytes(dir.filePath("outside.jpg"), "outside");
     Sources({"x.jpg", "y.jpg"});
     Form9->StringGrid1->SetCell(1, 1, "../outside.jpg");
     Targets({"1.jpg", "a:b.jpg"});
@@ -407,7 +391,7 @@ TEST_F(BatchRenameTest, SourcesAreCopiedWhateverTheirNamesOnlyTargetNamesAreChec
     QDir().mkpath(dst);
     Form9->Button2->Click();
     EXPECT_EQ(DstFiles(), QStringList());
-    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"文件名不合法:../outside.jpg", "文件名不合法:a:b.jpg"}));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList({"文件名不合法:../outside.jpg", "文件名不合法:a:b.jpg"}));
     EXPECT_EQ(ui.Texts("message"), QStringList({"完成！"}));
 }
 
@@ -427,8 +411,8 @@ TEST_F(BatchRenameTest, IoErrorEndsTheRunAndKeepsEarlierCopies)
 
     // A target folder that is a file: nothing can be created.
     ui.Clear();
-    Write(dir.filePath("afile"), "x");
-    Write(src + "/b.jpg", "b");
+    WriteFileBytes(dir.filePath("afile"), "x");
+    WriteFileBytes(src + "/b.jpg", "b");
     Form9->Edit2->SetText(dir.filePath("afile") + "/");
     Form9->Button2->Click();
     EXPECT_EQ(ui.Texts("error").size(), 1);
@@ -439,8 +423,8 @@ TEST_F(BatchRenameTest, ShortWriteLeavesTheOldTargetAndGoesOn)
 {
     Sources({"a.jpg", "b.jpg"});
     Targets({"1.jpg", "2.jpg"});
-    Write(src + "/a.jpg", Bytes(6000, 'q'));
-    Write(dst + "/1.jpg", "old");
+    WriteFileBytes(src + "/a.jpg", Bytes(6000, 'q'));
+    WriteFileBytes(dst + "/1.jpg", "old");
     // Files may grow to 5000 bytes: the second block of the first copy is taken only in part.
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -451,9 +435,9 @@ TEST_F(BatchRenameTest, ShortWriteLeavesTheOldTargetAndGoesOn)
     Form9->Button2->Click();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(Column(Form9->StringGrid2, 2), QStringList({"目标文件有问题！！", ""}));
-    EXPECT_EQ(Read(dst + "/1.jpg"), QByteArray("old"));
-    EXPECT_EQ(Read(dst + "/2.jpg"), Bytes(101, 'b'));
+    EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList({"目标文件有问题！！", ""}));
+    EXPECT_EQ(FileBytes(dst + "/1.jpg"), QByteArray("old"));
+    EXPECT_EQ(FileBytes(dst + "/2.jpg"), Bytes(101, 'b'));
     EXPECT_EQ(DstFiles(), QStringList({"1.jpg", "2.jpg"}));
     EXPECT_EQ(ui.Texts("message"), QStringList({"完成！"}));
 }
@@ -462,12 +446,12 @@ TEST_F(BatchRenameTest, CopyIsByteExact)
 {
     for (int size : {0, 1, 2047, 2048, 2049, 1 << 20}) {
         const QByteArray data = Bytes(size, 's');
-        Write(src + "/in", data);
+        WriteFileBytes(src + "/in", data);
         Form9->label3->SetCaption("note:");
         QString problem = "x";
         Form9->CopyFileBlockwise(src + "/in", dst + "/out", problem);
         EXPECT_EQ(problem, QString());
-        EXPECT_EQ(Read(dst + "/out"), data) << size;
+        EXPECT_EQ(FileBytes(dst + "/out"), data) << size;
         EXPECT_EQ(Form9->label3->Caption(), "note:" + QString::number(size) + "bytes已经拷贝完成！");
     }
 }

@@ -1,3 +1,4 @@
+#include "GridInput.h"
 #include "GridRoutines.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <random>
 
+using testsupport::GridColumn;
 using vcl::TStringGrid;
 
 namespace {
@@ -19,14 +21,6 @@ std::unique_ptr<TStringGrid> List(const std::vector<QStringList> &rows)
     for (size_t i = 0; i < rows.size(); ++i)
         g->SetRow(static_cast<int>(i) + 1, rows[i]);
     return g;
-}
-
-QStringList Column(const TStringGrid &g, int col)
-{
-    QStringList out;
-    for (int r = 1; r < g.RowCount(); ++r)
-        out << g.Cell(col, r);
-    return out;
 }
 
 } // namespace
@@ -67,7 +61,7 @@ TEST(GridRoutinesTest, SortMovesWholeRowsAndKeepsTheOrderOfEqualTexts)
     // Dialog positions stay with their files.
     auto g = List({{"1", "c.jpg", "/p/"}, {"2", "a.jpg", "/p/"}, {"3", "B.jpg", "/p/"}});
     SortGridByColumn(g.get(), 1, 0);
-    EXPECT_EQ(Column(*g, 0), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(GridColumn(*g, 0), QStringList({"2", "3", "1"}));
     // An empty list stays as it is.
     auto empty = List({});
     SortGridByColumn(empty.get(), 1, 0);
@@ -96,14 +90,14 @@ TEST(GridRoutinesTest, InsertAndDeleteRows)
     auto g = rows5();
     InsertGridRow(g.get(), 3 + 1);
     EXPECT_EQ(g->RowCount(), 7);
-    EXPECT_EQ(Column(*g, 1), QStringList({"a", "b", "", "c", "d", "e"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"a", "b", "", "c", "d", "e"}));
     EXPECT_EQ(g->Cell(0, 3), QString());
 
     g = rows5();
     g->SetCurrentRow(3);
     g->SetSelection({1, 3, 1, 3});
     DeleteGridRow(g.get());
-    EXPECT_EQ(Column(*g, 1), QStringList({"a", "b", "d", "e"}));
+    EXPECT_EQ(GridColumn(*g, 1), QStringList({"a", "b", "d", "e"}));
 
     auto one = List({{"1", "only"}});
     one->SetSelection({1, 1, 1, 1});

@@ -1,4 +1,5 @@
 // The check window: a student's roster data beside the photo found in the photo folder.
+#include "TestSupport.h"
 #include "GridInput.h"
 #include "KameritFixture.h"
 
@@ -10,6 +11,8 @@
 using graphics::Bitmap;
 using namespace vcl;
 
+using testsupport::WriteFileBytes;
+
 namespace {
 
 QByteArray SolidJpeg(int w, int h, QRgb colour)
@@ -17,13 +20,6 @@ QByteArray SolidJpeg(int w, int h, QRgb colour)
     Bitmap bmp(w, h);
     bmp.Fill(uint8_t(qBlue(colour)), uint8_t(qGreen(colour)), uint8_t(qRed(colour)));
     return graphics::EncodeJpeg(bmp, 95);
-}
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(data), data.size());
 }
 
 bool Near(QRgb a, QRgb b)
@@ -117,7 +113,7 @@ protected:
 TEST_F(PhotoCheck, ShowsThePhotoFoundWithoutRegardToCase)
 {
     // Saved as ".JPG" with a lower-case check digit; looked up as "...X.jpg".
-    WriteFile(photos + QStringLiteral("/11010119900101123x.JPG"), SolidJpeg(40, 52, kRed));
+    WriteFileBytes(photos + QStringLiteral("/11010119900101123x.JPG"), SolidJpeg(40, 52, kRed));
     RightClick(2, QStringLiteral("11010119900101123X"));
     EXPECT_TRUE(Form10->IsShowing());
     EXPECT_EQ(Form1->StringGrid1->CurrentRow(), 2);
@@ -126,14 +122,14 @@ TEST_F(PhotoCheck, ShowsThePhotoFoundWithoutRegardToCase)
     EXPECT_TRUE(ui.records.isEmpty());
 
     // Without a number: school code, class and name; a folder with the trailing "/" works alike.
-    WriteFile(photos + QStringLiteral("/S1_一班_李四.jpg"), SolidJpeg(30, 30, kGreen));
+    WriteFileBytes(photos + QStringLiteral("/S1_一班_李四.jpg"), SolidJpeg(30, 30, kGreen));
     Form1->Edit2->SetText(photos + QLatin1Char('/'));
     RightClick(3, QString(), QStringLiteral("李四"), QStringLiteral("S1"), QStringLiteral("一班"));
     ExpectLabels(QStringLiteral("李四"), QString(), QStringLiteral("一班"));
     ExpectPhoto(kGreen);
 
     // A camera-size photo fills the picture the same way (decoded at an eighth of its size).
-    WriteFile(photos + QStringLiteral("/220102200001011234.JPG"), SolidJpeg(1800, 2400, kRed));
+    WriteFileBytes(photos + QStringLiteral("/220102200001011234.JPG"), SolidJpeg(1800, 2400, kRed));
     RightClick(2, QStringLiteral("220102200001011234"));
     ExpectPhoto(kRed);
 
@@ -143,7 +139,7 @@ TEST_F(PhotoCheck, ShowsThePhotoFoundWithoutRegardToCase)
 
 TEST_F(PhotoCheck, NoPhotoShowsTheLabelAndAPhotoSavedLaterShowsOnTheNextClick)
 {
-    WriteFile(photos + QStringLiteral("/1.jpg"), SolidJpeg(20, 20, kRed));
+    WriteFileBytes(photos + QStringLiteral("/1.jpg"), SolidJpeg(20, 20, kRed));
     RightClick(1, QStringLiteral("1"));
     ExpectPhoto(kRed);
 
@@ -152,7 +148,7 @@ TEST_F(PhotoCheck, NoPhotoShowsTheLabelAndAPhotoSavedLaterShowsOnTheNextClick)
     ExpectLabels(QStringLiteral("王五"), QStringLiteral("2"), QStringLiteral("C1"));
     ExpectNoPhoto();
 
-    WriteFile(photos + QStringLiteral("/2.JPG"), SolidJpeg(20, 20, kGreen));
+    WriteFileBytes(photos + QStringLiteral("/2.JPG"), SolidJpeg(20, 20, kGreen));
     RightClick(2, QStringLiteral("2"), QStringLiteral("王五"));
     ExpectPhoto(kGreen);
     EXPECT_TRUE(ui.records.isEmpty());
@@ -160,7 +156,7 @@ TEST_F(PhotoCheck, NoPhotoShowsTheLabelAndAPhotoSavedLaterShowsOnTheNextClick)
 
 TEST_F(PhotoCheck, NamesThatLeaveTheFolderOrNameAFolderHaveNoPhoto)
 {
-    WriteFile(dir.filePath(QStringLiteral("outside.jpg")), SolidJpeg(20, 20, kRed));
+    WriteFileBytes(dir.filePath(QStringLiteral("outside.jpg")), SolidJpeg(20, 20, kRed));
     ASSERT_TRUE(QDir(photos).mkdir(QStringLiteral("7.jpg")));
     for (const char *id : {"../outside", "..\\outside", "7", "a*", "a?b"}) {
         RightClick(1, QString::fromUtf8(id));
@@ -175,7 +171,7 @@ TEST_F(PhotoCheck, EmptyFolderLooksTheNameUpInTheCurrentFolder)
 {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(photos));
-    WriteFile(photos + QStringLiteral("/5.jpg"), SolidJpeg(20, 20, kGreen));
+    WriteFileBytes(photos + QStringLiteral("/5.jpg"), SolidJpeg(20, 20, kGreen));
     Form1->Edit2->SetText(QString());
     RightClick(1, QStringLiteral("5"));
     QDir::setCurrent(previous);
@@ -184,11 +180,11 @@ TEST_F(PhotoCheck, EmptyFolderLooksTheNameUpInTheCurrentFolder)
 
 TEST_F(PhotoCheck, CorruptPhotoGivesTheErrorBoxAndNeverKeepsThePreviousPhoto)
 {
-    WriteFile(photos + QStringLiteral("/1.jpg"), SolidJpeg(20, 20, kRed));
-    WriteFile(photos + QStringLiteral("/2.jpg"), QByteArray("not a picture at all"));
+    WriteFileBytes(photos + QStringLiteral("/1.jpg"), SolidJpeg(20, 20, kRed));
+    WriteFileBytes(photos + QStringLiteral("/2.jpg"), QByteArray("not a picture at all"));
     QByteArray truncated = SolidJpeg(64, 64, kGreen);
     truncated.truncate(truncated.size() / 2);
-    WriteFile(photos + QStringLiteral("/3.jpg"), truncated);
+    WriteFileBytes(photos + QStringLiteral("/3.jpg"), truncated);
 
     for (const char *id : {"2", "3"}) {
         // Window open with the previous student's photo.

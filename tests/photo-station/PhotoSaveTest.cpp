@@ -18,19 +18,14 @@
 
 using namespace vcl;
 
+using testsupport::WriteFileBytes;
+
 namespace {
 
 QByteArray Bytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // A grey picture whose first `noisy` pixels (in row order) are random and whose last `mild`
@@ -215,7 +210,7 @@ TEST_F(PhotoSaveTest, SizeLimitBoundary)
 
     // One byte over: refused before anything is written; the old photo stays as it was.
     const QByteArray old("old photo");
-    WriteBytes(PathOf(kName), old);
+    WriteFileBytes(PathOf(kName), old);
     Crop(1, kName, over);
     EXPECT_TRUE(Form2->Label12->Font().Color() == QColor(Qt::red));
     Form2->Button1->Click();
@@ -247,7 +242,7 @@ TEST_F(PhotoSaveTest, OverwriteQuestion)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         Form1->StringGrid1->SetCell(5, 1, QString());
-        WriteBytes(PathOf(onDisk), old);
+        WriteFileBytes(PathOf(onDisk), old);
 
         ui.Clear();
         ui.answers = {mrNo};
@@ -284,7 +279,7 @@ TEST_F(PhotoSaveTest, OverwritingALinkReplacesTheLinkItselfAndWritesNothingOutsi
         QFile::remove(PathOf(kName));
         QFile::remove(elsewhere);
         if (targetExists)
-            WriteBytes(elsewhere, "outside");
+            WriteFileBytes(elsewhere, "outside");
         ASSERT_TRUE(QFile::link(elsewhere, PathOf(kName)));
         ui.Clear();
         ui.answers = {mrYes};
@@ -340,7 +335,7 @@ TEST_F(PhotoSaveTest, FailedWriteNamesThePathAndChangesNothing)
 {
     // A regular file where the photo folder should be.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    WriteBytes(blocker, "not a folder");
+    WriteFileBytes(blocker, "not a folder");
     Form1->Edit2->SetText(blocker);
     Form1->StringGrid1->SetCurrentRow(1);
     Form1->Image3->SetPicture(Picture(2000));
@@ -495,7 +490,7 @@ TEST_F(PhotoSaveTest, PrepareConfirmSavesOnlyInABatchThatSkipsTheWindow)
 
     // The batch goes on with the next picture of its list.
     const QString next = dir.filePath(QStringLiteral("next.jpg"));
-    WriteBytes(next, graphics::EncodeJpeg(PictureBitmap(0, 0, 40, 30), 90));
+    WriteFileBytes(next, graphics::EncodeJpeg(PictureBitmap(0, 0, 40, 30), 90));
     Form7->StringGrid1->SetRowCount(3);
     Form7->StringGrid1->SetRow(2, {"2", "next.jpg", dir.path() + "/"});
     Form7->StringGrid1->SetCurrentRow(1);
@@ -515,7 +510,7 @@ TEST_F(PhotoSaveTest, SetJpegDensityPatchesTheFirstJfifInTheFirst50Bytes)
     const QString path = dir.filePath(QStringLiteral("density.bin"));
     QByteArray data(80, 'x');
     data.replace(30, 5, QByteArray("JFIF\0", 5));
-    WriteBytes(path, data);
+    WriteFileBytes(path, data);
     SetJpegDensity(path, 300, 72);
     QByteArray expected = data;
     expected.replace(37, 5, QByteArray("\x01\x01\x2C\x00\x48", 5));
@@ -524,7 +519,7 @@ TEST_F(PhotoSaveTest, SetJpegDensityPatchesTheFirstJfifInTheFirst50Bytes)
     // Beyond the first 50 bytes, or no identifier at all: unchanged.
     data = QByteArray(80, 'x');
     data.replace(50, 5, QByteArray("JFIF\0", 5));
-    WriteBytes(path, data);
+    WriteFileBytes(path, data);
     SetJpegDensity(path, 300, 300);
     EXPECT_EQ(Bytes(path), data);
 }

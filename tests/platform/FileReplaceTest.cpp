@@ -1,4 +1,5 @@
 // Replacing what a name holds: links and pipes are replaced themselves, failures change nothing.
+#include "TestSupport.h"
 #include "win32/FileReplace.h"
 
 #include <QDir>
@@ -13,20 +14,10 @@
 
 using win32::ReplaceFileAtName;
 
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
+
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
 
 mode_t ModeOf(const QString &path)
 {
@@ -47,7 +38,7 @@ TEST(ReplaceFileAtName, ReplacesTheNameItselfAndKeepsAFilesMode)
 {
     QTemporaryDir folder, outside;
     const QString elsewhere = outside.filePath("kept.JPG");
-    WriteAll(elsewhere, "outside");
+    WriteFileBytes(elsewhere, "outside");
     const QString name = folder.filePath("a.JPG");
     QString error;
 
@@ -55,13 +46,13 @@ TEST(ReplaceFileAtName, ReplacesTheNameItselfAndKeepsAFilesMode)
     const mode_t mask = ::umask(022);
     ASSERT_TRUE(ReplaceFileAtName(name, "new", error)) << error.toStdString();
     ::umask(mask);
-    EXPECT_EQ(ReadAll(name), "new");
+    EXPECT_EQ(FileBytes(name), "new");
     EXPECT_EQ(ModeOf(name), mode_t(0644));
 
     // An existing file keeps its mode.
     ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0640), 0);
     ASSERT_TRUE(ReplaceFileAtName(name, "second", error));
-    EXPECT_EQ(ReadAll(name), "second");
+    EXPECT_EQ(FileBytes(name), "second");
     EXPECT_EQ(ModeOf(name), mode_t(0640));
 
     // A link and a pipe are replaced, never written through.
@@ -75,9 +66,9 @@ TEST(ReplaceFileAtName, ReplacesTheNameItselfAndKeepsAFilesMode)
         ASSERT_TRUE(ReplaceFileAtName(name, kind, error)) << error.toStdString();
         EXPECT_TRUE(QFileInfo(name).isFile());
         EXPECT_FALSE(QFileInfo(name).isSymLink());
-        EXPECT_EQ(ReadAll(name), kind);
+        EXPECT_EQ(FileBytes(name), kind);
     }
-    EXPECT_EQ(ReadAll(elsewhere), "outside");
+    EXPECT_EQ(FileBytes(elsewhere), "outside");
     EXPECT_EQ(Entries(folder.path()), QStringList({"a.JPG"}));
     EXPECT_EQ(Entries(outside.path()), QStringList({"kept.JPG"}));
 }
@@ -86,7 +77,7 @@ TEST(ReplaceFileAtName, FailureKeepsWhatTheNameHeld)
 {
     QTemporaryDir folder;
     const QString name = folder.filePath("a.JPG");
-    WriteAll(name, "old");
+    WriteFileBytes(name, "old");
     QString error;
 
     // A write cut short, as by a full disk.
@@ -101,7 +92,7 @@ TEST(ReplaceFileAtName, FailureKeepsWhatTheNameHeld)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(ReadAll(name), "old");
+    EXPECT_EQ(FileBytes(name), "old");
 
     // A folder at the name, or no folder for the name.
     const QString sub = folder.filePath("sub");

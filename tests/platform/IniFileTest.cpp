@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "vcl/Exception.h"
 #include "vcl/IniFile.h"
 
@@ -14,20 +15,10 @@
 
 using vcl::TIniFile;
 
+using testsupport::FileBytes;
+using testsupport::WriteFileBytes;
+
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
 
 QString U(const char *utf8)
 {
@@ -85,7 +76,7 @@ TEST(IniFile, ReadSemantics)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("mysetfile.ini");
-    WriteAll(path, ReadFixture());
+    WriteFileBytes(path, ReadFixture());
     const TIniFile ini(path);
     EXPECT_EQ(ini.FileName(), path);
 
@@ -154,7 +145,7 @@ TEST(IniFile, WritesReplaceAppendAndKeepOtherLines)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("mysetfile.ini");
-    WriteAll(path, "[" CHENGXU "]\r\n"
+    WriteFileBytes(path, "[" CHENGXU "]\r\n"
                    "a=1\r\n"
                    "  B = 2 \r\n"
                    "\r\n"
@@ -169,7 +160,7 @@ TEST(IniFile, WritesReplaceAppendAndKeepOtherLines)
     ini.WriteBool(U("癩"), "y", true);                     // last line had no line end
     ini.WriteBool(U("鼠标参数"), "strname1[0].col", false); // new section
     ini.WriteInteger(U("鼠标参数"), "strname1[0].sunxu", -5);
-    EXPECT_EQ(ReadAll(path), QByteArray("[" CHENGXU "]\r\n"
+    EXPECT_EQ(FileBytes(path), QByteArray("[" CHENGXU "]\r\n"
                                         "a=1\r\n"
                                         "B=20\r\n"
                                         "c=" XUEJI "\r\n"
@@ -196,7 +187,7 @@ TEST(IniFile, NewFileRoundTripsEveryCharacter)
     ini.WriteString(U("程序参数"), "m9.Edit4.Text", "");
     ini.WriteString(U("程序参数"), "long", longValue);
 
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = FileBytes(path);
     EXPECT_TRUE(bytes.startsWith("[" CHENGXU "]\r\n"
                                  "m1.Edit2.Text=/home/\xcd\xf5/\xa2\xe3 \x95\x32\x82\x36 " LAI "]=\"x\r\n"
                                  "m9.Edit4.Text=\r\n"
@@ -213,7 +204,7 @@ TEST(IniFile, FailedWriteThrowsAndChangesNothing)
 {
     QTemporaryDir tmp;
     const QString blocker = tmp.filePath("plain");
-    WriteAll(blocker, "not a folder");
+    WriteFileBytes(blocker, "not a folder");
     const QString dirTarget = tmp.filePath("folder.ini");
     ASSERT_TRUE(QDir().mkdir(dirTarget));
 
@@ -226,7 +217,7 @@ TEST(IniFile, FailedWriteThrowsAndChangesNothing)
             EXPECT_EQ(e.Message(), "Unable to write to " + path);
         }
     }
-    EXPECT_EQ(ReadAll(blocker), "not a folder");
+    EXPECT_EQ(FileBytes(blocker), "not a folder");
     EXPECT_TRUE(QFileInfo(dirTarget).isDir());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder.ini", "plain"}));
@@ -237,7 +228,7 @@ TEST(IniFile, WriteCutShortByTheDiskLeavesTheOldFile)
     QTemporaryDir tmp;
     const QString path = tmp.filePath("mysetfile.ini");
     const QByteArray old = "[" DLLINFO "]\r\nex.SpinEdit1.Value=1\r\n";
-    WriteAll(path, old);
+    WriteFileBytes(path, old);
     TIniFile ini(path);
 
     // A file size limit makes the write fail half way, as a full disk would.
@@ -257,7 +248,7 @@ TEST(IniFile, WriteCutShortByTheDiskLeavesTheOldFile)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_TRUE(thrown);
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(FileBytes(path), old);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"mysetfile.ini"}));
 }
@@ -267,7 +258,7 @@ TEST(IniFile, RefusesWhatTheFormCannotHold)
     QTemporaryDir tmp;
     const QString path = tmp.filePath("mysetfile.ini");
     const QByteArray old = "[s]\r\nk=1\r\n";
-    WriteAll(path, old);
+    WriteFileBytes(path, old);
     TIniFile ini(path);
     struct Case { const char *section, *key; QString value; } cases[] = {
         {"s", "k", "a\nb"}, {"s", "k", "a\rb"}, {"s", "k", QString("a") + QChar(0)},
@@ -276,19 +267,19 @@ TEST(IniFile, RefusesWhatTheFormCannotHold)
     };
     for (const auto &c : cases)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), vcl::Exception) << c.key;
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(FileBytes(path), old);
 }
 
 TEST(IniFile, RewriteKeepsTheFileMode)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("mysetfile.ini");
-    WriteAll(path, "[s]\r\nk=1\r\n");
+    WriteFileBytes(path, "[s]\r\nk=1\r\n");
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(path, mode));
     TIniFile(path).WriteString("s", "k", "2");
     EXPECT_EQ(QFile::permissions(path) & 0x7077, mode & 0x7077);
-    EXPECT_EQ(ReadAll(path), "[s]\r\nk=2\r\n");
+    EXPECT_EQ(FileBytes(path), "[s]\r\nk=2\r\n");
 }
 
 TEST(IniFile, ValueEndsAtANulAndTheRewrittenLineLosesIt)
@@ -297,14 +288,14 @@ TEST(IniFile, ValueEndsAtANulAndTheRewrittenLineLosesIt)
     const QString path = tmp.filePath("mysetfile.ini");
     static const char before[] = "[s]\r\na= /\xd5\xd5\0tail \r\nb=\0x\r\nq=\"v\0\"\r\nc=3\r\n";
     static const char after[] = "[s]\r\na=/\xd5\xd5\r\nb=\0x\r\nq=\"v\0\"\r\nc=3\r\n";
-    WriteAll(path, QByteArray(before, sizeof before - 1));
+    WriteFileBytes(path, QByteArray(before, sizeof before - 1));
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("s", "a", "d"), U("/照"));
     EXPECT_EQ(ini.ReadString("s", "b", "d"), "");
     EXPECT_EQ(ini.ReadString("s", "q", "d"), "\"v");
     EXPECT_EQ(ini.ReadString("s", "c", "d"), "3");
     ini.WriteString("s", "a", ini.ReadString("s", "a", "d"));
-    EXPECT_EQ(ReadAll(path), QByteArray(after, sizeof after - 1));
+    EXPECT_EQ(FileBytes(path), QByteArray(after, sizeof after - 1));
 }
 
 TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
@@ -318,9 +309,9 @@ TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
         std::function<void(const QString &)> make;
         bool damaged;
     } cases[] = {
-        {"file at the limit", [&](const QString &p) { WriteAll(p, padded(TIniFile::kMaxFileSize)); }, false},
-        {"link to a file", [&](const QString &p) { WriteAll(target, text); QFile::link(target, p); }, false},
-        {"file over the limit", [&](const QString &p) { WriteAll(p, padded(TIniFile::kMaxFileSize + 1)); }, true},
+        {"file at the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize)); }, false},
+        {"link to a file", [&](const QString &p) { WriteFileBytes(target, text); QFile::link(target, p); }, false},
+        {"file over the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize + 1)); }, true},
         {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true},
         {"link to /dev/zero", [](const QString &p) { QFile::link("/dev/zero", p); }, true},
         {"link to nothing", [&](const QString &p) { QFile::remove(target); QFile::link(target, p); }, true},
@@ -352,12 +343,12 @@ TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
         } else if (c.damaged) {
             // The name itself holds the new file; a link's target is not written.
             EXPECT_FALSE(QFileInfo(path).isSymLink());
-            EXPECT_EQ(ReadAll(path), "[s]\r\nw=2\r\n");
+            EXPECT_EQ(FileBytes(path), "[s]\r\nw=2\r\n");
             EXPECT_FALSE(TIniFile(path).Damaged());
         } else {
             // Written in place (through a link to a file); a file at the limit grows past it.
             EXPECT_EQ(QFileInfo(path).isSymLink(), link);
-            EXPECT_TRUE(ReadAll(path).endsWith("[s]\r\nk=1\r\nw=2\r\n"));
+            EXPECT_TRUE(FileBytes(path).endsWith("[s]\r\nk=1\r\nw=2\r\n"));
         }
     }
     EXPECT_FALSE(QFileInfo::exists(target)) << "the link to nothing was followed";

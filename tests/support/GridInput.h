@@ -14,6 +14,15 @@
 
 namespace testsupport {
 
+// The texts of a column's data cells, top to bottom.
+inline QStringList GridColumn(const vcl::TStringGrid &grid, int col)
+{
+    QStringList out;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        out << grid.Cell(col, r);
+    return out;
+}
+
 // The widget of the grid under a point of the grid's client area, and the point in its coordinates.
 inline QWidget *GridWidgetAt(const vcl::TStringGrid *grid, QPoint client, QPoint &local)
 {

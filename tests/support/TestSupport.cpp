@@ -4,8 +4,11 @@
 #include "vcl/ScriptedUi.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -42,6 +45,19 @@ QString ErrorOf(const std::function<void()> &f)
 QString Fixture(const QString &name)
 {
     return QStringLiteral(KS_FIXTURES_DIR) + QLatin1Char('/') + name;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFileBytes(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(data), data.size()) << path.toStdString();
 }
 
 } // namespace testsupport

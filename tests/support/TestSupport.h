@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,5 +19,11 @@ QString ErrorOf(const std::function<void()> &f);
 
 // Path of a committed fixture file.
 QString Fixture(const QString &name);
+
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray FileBytes(const QString &path);
+
+// Writes a whole file; a failed open or short write fails the test.
+void WriteFileBytes(const QString &path, const QByteArray &data);
 
 } // namespace testsupport
