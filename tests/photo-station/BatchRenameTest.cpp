@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include <sys/resource.h>
 
-#include <csignal>
 
 using namespace vcl;
 using testsupport::GridColumn;
@@ -426,15 +424,11 @@ TEST_F(BatchRenameTest, ShortWriteLeavesTheOldTargetAndGoesOn)
     WriteFileBytes(src + "/a.jpg", Bytes(6000, 'q'));
     WriteFileBytes(dst + "/1.jpg", "old");
     // Files may grow to 5000 bytes: the second block of the first copy is taken only in part.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 5000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Form9->Button2->Click();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        testsupport::FileSizeLimit limit(5000);
+        ASSERT_TRUE(limit.Active());
+        Form9->Button2->Click();
+    }
     EXPECT_EQ(GridColumn(*Form9->StringGrid2, 2), QStringList({"目标文件有问题！！", ""}));
     EXPECT_EQ(FileBytes(dst + "/1.jpg"), QByteArray("old"));
     EXPECT_EQ(FileBytes(dst + "/2.jpg"), Bytes(101, 'b'));

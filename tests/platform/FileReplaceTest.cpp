@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using win32::ReplaceFileAtName;
@@ -81,15 +79,12 @@ TEST(ReplaceFileAtName, FailureKeepsWhatTheNameHeld)
     QString error;
 
     // A write cut short, as by a full disk.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = ReplaceFileAtName(name, QByteArray(10000, 'x'), error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        written = ReplaceFileAtName(name, QByteArray(10000, 'x'), error);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(FileBytes(name), "old");

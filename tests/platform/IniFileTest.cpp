@@ -8,10 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/resource.h>
 
 using vcl::TIniFile;
 
@@ -232,20 +230,16 @@ TEST(IniFile, WriteCutShortByTheDiskLeavesTheOldFile)
     TIniFile ini(path);
 
     // A file size limit makes the write fail half way, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool thrown = false;
-    try {
-        ini.WriteString(U("程序参数"), "m1.Edit2.Text", QString(10000, QLatin1Char('x')));
-    } catch (const vcl::Exception &e) {
-        thrown = e.Message() == "Unable to write to " + path;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        try {
+            ini.WriteString(U("程序参数"), "m1.Edit2.Text", QString(10000, QLatin1Char('x')));
+        } catch (const vcl::Exception &e) {
+            thrown = e.Message() == "Unable to write to " + path;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
 
     EXPECT_TRUE(thrown);
     EXPECT_EQ(FileBytes(path), old);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 void InstallDefaults()
@@ -58,6 +60,24 @@ void WriteFileBytes(const QString &path, const QByteArray &data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(data), data.size()) << path.toStdString();
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0)
+        return;
+    rlimit small = saved_;
+    small.rlim_cur = std::min(bytes, saved_.rlim_max);
+    // Without this a write past the limit would end the process instead of failing.
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (active_)
+        setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
 }
 
 } // namespace testsupport

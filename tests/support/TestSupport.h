@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 // Called once by the test main after the application exists.
@@ -25,5 +28,20 @@ QByteArray FileBytes(const QString &path);
 
 // Writes a whole file; a failed open or short write fails the test.
 void WriteFileBytes(const QString &path, const QByteArray &data);
+
+// Cuts the files this process writes short at a size, as a full disk would, while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool Active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+    bool active_ = false;
+};
 
 } // namespace testsupport
