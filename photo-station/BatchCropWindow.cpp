@@ -7,7 +7,7 @@
 #include "PictureRoutines.h"
 
 #include "graphics/Bmp.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/Ui.h"
 
 #include <QMetaObject>

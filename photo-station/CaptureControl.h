@@ -5,7 +5,7 @@
 #include "capture/CaptureWindow.h"
 #include "vcl/Canvas.h"
 #include "vcl/Controls.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <functional>
 #include <memory>

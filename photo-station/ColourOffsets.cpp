@@ -2,7 +2,7 @@
 #include "ColourOffsets.h"
 
 #include "graphics/ParallelRows.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <array>

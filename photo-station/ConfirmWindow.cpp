@@ -8,10 +8,10 @@
 
 #include "graphics/Jpeg.h"
 #include "vcl/Application.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
-#include "win32/FileReplace.h"
+#include "base/FileReplace.h"
 
 #include <QFile>
 #include <QPainter>

@@ -3,8 +3,8 @@
 #include "PictureRoutines.h"
 
 #include "graphics/Bmp.h"
-#include "vcl/Exception.h"
-#include "win32/WindowLong.h"
+#include "base/Exception.h"
+#include "vcl/WindowLong.h"
 
 #include <QPainter>
 

@@ -3,10 +3,10 @@
 
 #include "MainWindow.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/Printers.h"
 #include "vcl/Ui.h"
-#include "win32/Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <QFontMetrics>
 #include <QPainter>

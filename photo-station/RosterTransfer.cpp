@@ -1,7 +1,7 @@
 // The roster hand-over block between the import worker and the main window.
 #include "RosterTransfer.h"
 
-#include "win32/Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The capture graph: enumerator, graph, source filter, grabber, video window, overlay bitmap.
 #include "CaptureGraph.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QPainter>
 #include <QTimer>

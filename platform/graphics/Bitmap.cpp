@@ -1,6 +1,6 @@
 #include "Bitmap.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "Jpeg.h"
 #include "PictureFile.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QSaveFile>
 

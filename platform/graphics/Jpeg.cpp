@@ -1,7 +1,7 @@
 #include "Jpeg.h"
 
 #include "PictureFile.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,6 +1,6 @@
 #include "PictureFile.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "report/Print.h"
 
 #include "report/Render.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/Printers.h"
 
 #include <QCoreApplication>

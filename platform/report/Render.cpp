@@ -1,7 +1,7 @@
 // Drawing a page with QPainter: installed faces, label layout, shapes, images; PDF files.
 #include "report/Render.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

@@ -1,7 +1,7 @@
 // The workbook reader component of the sheet printer.
 #include "Reader.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 namespace spreadsheet {
 

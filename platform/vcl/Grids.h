@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Controls.h"
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <QRect>
 #include <QString>

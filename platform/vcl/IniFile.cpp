@@ -1,8 +1,8 @@
 #include "IniFile.h"
 
-#include "Exception.h"
-#include "win32/FileReplace.h"
-#include "win32/Gb18030.h"
+#include "base/Exception.h"
+#include "base/FileReplace.h"
+#include "base/Gb18030.h"
 
 #include <QFile>
 #include <QList>

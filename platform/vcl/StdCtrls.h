@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Controls.h"
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <QImage>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ColourOffsets.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "PdfTools.h"
 
 #include "vcl/Printers.h"
-#include "win32/Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <QFile>
 #include <QPrinter>

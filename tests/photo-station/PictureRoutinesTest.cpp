@@ -1,6 +1,6 @@
 #include "PictureRoutines.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KameritFixture.h"
 #include "RosterTransfer.h"
 
-#include "win32/Gb18030.h"
+#include "base/Gb18030.h"
 #include "win32/SharedBlock.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 
 #include "FolderPicker.h"
 
-#include "win32/Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
-#include "win32/WindowLong.h"
+#include "vcl/WindowLong.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "graphics/Bitmap.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QColor>
 #include <QImage>

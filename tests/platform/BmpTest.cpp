@@ -2,7 +2,7 @@
 
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Replacing what a name holds: links and pipes are replaced themselves, failures change nothing.
 #include "TestSupport.h"
-#include "win32/FileReplace.h"
+#include "base/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/IniFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "graphics/Jpeg.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

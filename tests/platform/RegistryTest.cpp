@@ -1,4 +1,4 @@
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "win32/Registry.h"
 
 #include <QDir>

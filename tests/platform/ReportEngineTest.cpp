@@ -1,7 +1,7 @@
 #include "report/Print.h"
 #include "report/Render.h"
 #include "report/ReportForm.h"
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/Printers.h"
 
 #include "TestSupport.h"

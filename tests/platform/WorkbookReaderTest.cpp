@@ -1,6 +1,6 @@
 #include "spreadsheet/Reader.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "vcl/Exception.h"
+#include "base/Exception.h"
 #include "vcl/ScriptedUi.h"
 
 #include <QCoreApplication>
