@@ -7,6 +7,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/ScriptedUi.h"
+#include "win32/Registry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     return bench::RunWithApplication(argc, argv, [&] {
         dir = std::make_unique<QTemporaryDir>();
         // The settings stay in the temporary folder.
-        qputenv("KS_REGISTRY_DIR", dir->filePath(QStringLiteral("registry")).toUtf8());
+        win32::SetRegistryFolder(dir->filePath(QStringLiteral("registry")));
         if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
             g_dir = dir.get();
     });

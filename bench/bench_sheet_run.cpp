@@ -11,6 +11,7 @@
 #include "report/Print.h"
 #include "vcl/Application.h"
 #include "vcl/ScriptedUi.h"
+#include "win32/Registry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ void BM_PrintRun500(benchmark::State &state)
 {
     QTemporaryDir dir;
     vcl::ScriptedUi ui;
-    qputenv("KS_REGISTRY_DIR", dir.filePath(QStringLiteral("registry")).toUtf8());
+    win32::SetRegistryFolder(dir.filePath(QStringLiteral("registry")));
     const QString photos = dir.filePath(QStringLiteral("photos"));
     QDir().mkpath(photos + QStringLiteral("/2019-09"));
     graphics::Bitmap photo(390, 480);

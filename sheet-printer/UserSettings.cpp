@@ -4,6 +4,7 @@
 #include "vcl/Grids.h"
 #include "win32/Registry.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 
 TUserInfo UserInfo;
@@ -23,6 +24,15 @@ QString ReadUnused(const win32::RegistryKey &key, const QString &name)
 }
 
 } // namespace
+
+QString SettingsFolder()
+{
+    const QString folder = qEnvironmentVariable("KS_REGISTRY_DIR");
+    if (!folder.isEmpty())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Sheetwright");
+}
 
 TUserInfo GetUserInfo()
 {

@@ -19,6 +19,10 @@ struct TUserInfo {
 
 extern TUserInfo UserInfo;
 
+// The folder of the program's registry store: $KS_REGISTRY_DIR when set, else the user's
+// configuration folder + "/Sheetwright".
+QString SettingsFolder();
+
 // Reads the settings, creating the key when it is missing. "PhotoPath" is read on its own: a
 // damaged unused value reads as empty and stops nothing. Throws vcl::Exception when the key
 // cannot be created or "PhotoPath" is not a text.

@@ -1,7 +1,5 @@
-// The table of device calls: libv4l2's functions, the simulated camera, and the table in use.
+// The table of device calls: libv4l2's functions, and the table in use.
 #include "DeviceCalls.h"
-
-#include "SimulatedCamera.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,9 +38,6 @@ const DeviceCalls &Devices()
 {
     if (g_installed)
         return *g_installed;
-    static const bool simulated = !qEnvironmentVariableIsEmpty("KAMERIT_SIMULATED_CAMERA");
-    if (simulated)
-        return ProgramSimulatedCamera().Calls();
     static const DeviceCalls v4l2 = V4l2Calls();
     return v4l2;
 }

@@ -11,8 +11,8 @@
 namespace capture {
 
 // Every way the capture layer touches a device. The programs fill it with libv4l2 (which converts
-// the camera's own formats to BGR24); tests and KAMERIT_SIMULATED_CAMERA fill it with a simulated
-// device that speaks the same protocol.
+// the camera's own formats to BGR24); tests, and a program that asks for it, fill it with a
+// simulated device that speaks the same protocol.
 struct DeviceCalls {
     // Paths of the candidate device nodes (/dev/video*), in any order.
     std::function<QStringList()> nodes;
@@ -27,10 +27,9 @@ struct DeviceCalls {
 // The table over libv4l2 and the nodes of `folder`.
 DeviceCalls V4l2Calls(const QString &folder = QStringLiteral("/dev"));
 
-// The table in use: the one installed by SetDeviceCalls, else the simulated camera when the
-// environment variable KAMERIT_SIMULATED_CAMERA is set and not empty, else V4l2Calls().
+// The table in use: the one installed by SetDeviceCalls, else V4l2Calls().
 const DeviceCalls &Devices();
-// Installs a table (tests); nullptr goes back to the default. The caller keeps it alive.
+// Installs a table (tests, a program's simulated camera); nullptr goes back to the default. The caller keeps it alive.
 void SetDeviceCalls(const DeviceCalls *calls);
 
 // An ioctl through the table, repeated while it is interrupted by a signal.

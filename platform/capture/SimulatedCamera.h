@@ -1,5 +1,5 @@
-// A simulated V4L2 camera behind the table of device calls: the tests' camera, and the program's
-// when KAMERIT_SIMULATED_CAMERA is set.
+// A simulated V4L2 camera behind the table of device calls: the tests' camera, and the one a
+// program installs in place of the video devices when asked to.
 #pragma once
 
 #include "DeviceCalls.h"
@@ -111,7 +111,7 @@ private:
     DeviceCalls calls_;
 };
 
-// The camera the programs use when KAMERIT_SIMULATED_CAMERA is set: one camera at /dev/video0,
+// The camera a program installs in place of the video devices: one camera at /dev/video0,
 // 640 x 480, frames by the clock.
 SimulatedCamera &ProgramSimulatedCamera();
 

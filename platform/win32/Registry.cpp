@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,16 +88,23 @@ QString FileNameFor(const QString &keyPath)
     return QStringLiteral("registry-") + name + QStringLiteral(".json");
 }
 
+QString g_folder;
+
 } // namespace
+
+void SetRegistryFolder(const QString &folder)
+{
+    g_folder = folder;
+}
 
 RegistryKey::RegistryKey(const QString &keyPath)
 {
     const QStringList parts = KeyPathParts(keyPath);
     keyName_ = parts.isEmpty() ? keyPath : parts.last();
-    folder_ = qEnvironmentVariable("KS_REGISTRY_DIR");
+    folder_ = g_folder;
     if (folder_.isEmpty())
         folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                  + QStringLiteral("/Sheetwright");
+                  + QLatin1Char('/') + QCoreApplication::applicationName();
     path_ = folder_ + QLatin1Char('/') + FileNameFor(keyPath);
 }
 

@@ -6,10 +6,14 @@ namespace win32 {
 
 // One key below HKEY_CURRENT_USER (a path such as "software\\Info") with string values, kept in a
 // small JSON file of the user's: <folder>/registry-<key path in lower case, "\" as "-">.json, where
-// <folder> is $KS_REGISTRY_DIR when set, else the user's configuration folder + "/Sheetwright".
+// <folder> is the one the program set with SetRegistryFolder (else the user's configuration
+// folder + "/" + the application's name).
 // The file is UTF-8, mode 0600, and every write replaces it through a temporary file renamed over
 // it. Value names compare without case. A store that is not a JSON object (or is over 1 MiB) reads
 // as empty; the first write after that keeps the damaged file aside as "<file>.corrupt".
+// The folder of the stores, for every key made after the call; empty goes back to the default.
+void SetRegistryFolder(const QString &folder);
+
 class RegistryKey {
 public:
     explicit RegistryKey(const QString &keyPath);

@@ -5,6 +5,7 @@
 #include "RecordSheet.h"
 
 #include "vcl/Application.h"
+#include "win32/Registry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,7 +17,7 @@ TEST(SheetwrightDesktop, MainWindowFillsTheScreenWithItsCaptionsWhole)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    qputenv("KS_REGISTRY_DIR", dir.path().toUtf8());
+    win32::SetRegistryFolder(dir.path());
     vcl::Application->CreateForm(Main);
     QR = new TQR();
     Main->ShowForm();
@@ -29,5 +30,5 @@ TEST(SheetwrightDesktop, MainWindowFillsTheScreenWithItsCaptionsWhole)
     vcl::Application->DestroyForms();
     delete QR;
     QR = nullptr;
-    qunsetenv("KS_REGISTRY_DIR");
+    win32::SetRegistryFolder(QString());
 }

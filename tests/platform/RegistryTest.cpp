@@ -1,6 +1,7 @@
 #include "base/Exception.h"
 #include "win32/Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,18 +24,10 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("KS_REGISTRY_DIR");
-        hadSaved_ = qEnvironmentVariableIsSet("KS_REGISTRY_DIR");
         folder_ = tmp_.filePath("config/Sheetwright");
-        qputenv("KS_REGISTRY_DIR", folder_.toUtf8());
+        win32::SetRegistryFolder(folder_);
     }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("KS_REGISTRY_DIR", saved_);
-        else
-            qunsetenv("KS_REGISTRY_DIR");
-    }
+    void TearDown() override { win32::SetRegistryFolder(QString()); }
     QString StorePath() const { return folder_ + "/registry-software-info.json"; }
     void Store(const QByteArray &data)
     {
@@ -51,8 +44,6 @@ protected:
 
     QTemporaryDir tmp_;
     QString folder_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
 };
 
 QString Message(const std::function<void()> &f)
@@ -73,10 +64,10 @@ TEST_F(Registry, FileLivesInTheConfigurationFolder)
 {
     EXPECT_EQ(RegistryKey("software\\Info").FileName(), StorePath());
     EXPECT_EQ(RegistryKey("\\Software\\INFO\\").FileName(), StorePath());
-    qunsetenv("KS_REGISTRY_DIR");
+    win32::SetRegistryFolder(QString());
     EXPECT_EQ(RegistryKey("software\\Info").FileName(),
-              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                  + "/Sheetwright/registry-software-info.json");
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/"
+                  + QCoreApplication::applicationName() + "/registry-software-info.json");
 }
 
 TEST_F(Registry, FirstStartCreatesAnEmptyKey)

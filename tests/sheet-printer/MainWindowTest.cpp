@@ -1,7 +1,10 @@
 #include "SheetwrightFixture.h"
 
+#include "UserSettings.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 namespace {
 
@@ -63,12 +66,25 @@ TEST_F(MainWindow, SettingsAtStart)
     }
 }
 
+// The program's store lies in $KS_REGISTRY_DIR when it is set, else in the user's configuration.
+TEST(SettingsFolder, EnvironmentOrConfigurationFolder)
+{
+    const QByteArray saved = qgetenv("KS_REGISTRY_DIR");
+    qputenv("KS_REGISTRY_DIR", "/tmp/ks-registry");
+    EXPECT_EQ(SettingsFolder(), QStringLiteral("/tmp/ks-registry"));
+    qunsetenv("KS_REGISTRY_DIR");
+    EXPECT_EQ(SettingsFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                    + QStringLiteral("/Sheetwright"));
+    if (!saved.isEmpty())
+        qputenv("KS_REGISTRY_DIR", saved);
+}
+
 TEST_F(MainWindow, KeyThatCannotBeCreatedIsReportedAndTheWindowStillOpens)
 {
     // A regular file where the store's folder should be.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
-    qputenv("KS_REGISTRY_DIR", (blocker + QStringLiteral("/sub")).toUtf8());
+    win32::SetRegistryFolder(blocker + QStringLiteral("/sub"));
     Start();
     EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{QStringLiteral("Failed to create key Info.")});
     EXPECT_TRUE(PhotoFolder.isEmpty());

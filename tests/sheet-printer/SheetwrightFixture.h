@@ -8,6 +8,7 @@
 #include "vcl/Application.h"
 #include "vcl/Screen.h"
 #include "vcl/ScriptedUi.h"
+#include "win32/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("registry")));
-        qputenv("KS_REGISTRY_DIR", dir.filePath(QStringLiteral("registry")).toUtf8());
+        win32::SetRegistryFolder(dir.filePath(QStringLiteral("registry")));
         vcl::SetScreenOverride(1366, 768, 96);
     }
 
@@ -94,7 +95,7 @@ protected:
         RowValues = RosterRow();
         UserInfo = TUserInfo();
         vcl::SetScreenOverride(-1, -1, -1);
-        qunsetenv("KS_REGISTRY_DIR");
+        win32::SetRegistryFolder(QString());
     }
 
     // Creates both windows as the program does and shows the main window.
