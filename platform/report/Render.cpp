@@ -85,11 +85,11 @@ void PaintLabel(QPainter &p, const Label &label, QPointF origin)
     p.save();
     p.setClipRect(clip.translated(origin), Qt::IntersectClip);
     if (label.opaque)
-        for (std::size_t i = 0; i < layout.lines.size(); ++i)
+        for (qsizetype i = 0; i < layout.lines.size(); ++i)
             p.fillRect(QRectF(layout.tops[i] + origin, QSizeF(layout.widths[i], lineHeight)), Qt::white);
     p.setFont(font);
     p.setPen(Qt::black);
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+    for (qsizetype i = 0; i < layout.lines.size(); ++i) {
         p.save();
         p.translate(layout.tops[i] + origin);
         p.scale(layout.scale, layout.scale);
