@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CaptureControl.h"
+#include "PhotoName.h"
 
 #include "capture/CaptureGraph.h"
 
@@ -14,13 +15,6 @@
 #include <QStringList>
 
 #include <memory>
-
-// One part of a naming rule: the roster column (0 to 5, -1 when the slot is free) and the
-// order in which it was clicked.
-struct NamingSlot {
-    int col = -1;
-    int sunxu = 0;
-};
 
 class TForm1 : public vcl::TForm {
 public:

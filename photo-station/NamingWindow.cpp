@@ -3,7 +3,6 @@
 
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
-#include "win32/FileNames.h"
 
 #include <QAbstractSpinBox>
 
@@ -222,10 +221,22 @@ void TForm12::SpinEdit1Change(TObject *)
     }
 }
 
-bool SlotIsPart(const NamingSlot &slot)
+namespace {
+
+// The rules of Form1 with the options of the naming window as they stand.
+NamingRules RulesInForce()
 {
-    return slot.sunxu >= 1 && slot.sunxu <= 6 && slot.col >= 0 && slot.col <= 5;
+    NamingRules rules;
+    std::copy(Form1->strname1, Form1->strname1 + 6, rules.rule1);
+    std::copy(Form1->strname2, Form1->strname2 + 6, rules.rule2);
+    rules.separator1 = Form12->Edit1->Text();
+    rules.separator2 = Form12->Edit2->Text();
+    rules.anyEmpty = Form12->CheckBox1->Checked();
+    rules.probeColumn = Form12->ProbeColumn();
+    return rules;
 }
+
+} // namespace
 
 void BuildPhotoName()
 {
@@ -236,54 +247,14 @@ void BuildPhotoName()
         Form1->Edit1->SetText(QString());
         return;
     }
-    auto cell = [&](int c) { return roster->Cell(c, row); };
-    const bool anyEmpty = Form12->CheckBox1->Checked();
-
-    QString name;
-    bool useRule2 = false;
-    const QString separator1 = Form12->Edit1->Text();
-    for (int i = 0; i < 6; ++i) {
-        const NamingSlot &s = Form1->strname1[i];
-        if (!SlotIsPart(s))
-            continue;
-        const QString probe = anyEmpty ? cell(s.col + 1) : cell(Form12->ProbeColumn());
-        if (probe.isEmpty()) {
-            useRule2 = true;
-            break;
-        }
-        name += cell(s.col + 1) + (i < 5 ? separator1 : kExtension);
-    }
-
-    if (useRule2) {
-        name.clear();
-        const QString separator2 = Form12->Edit2->Text();
-        for (int j = 0; j < 6; ++j) {
-            const NamingSlot &s = Form1->strname2[j];
-            if (!SlotIsPart(s))
-                continue;
-            const QString part = cell(s.col + 1);
-            if (!part.isEmpty()) {
-                name += part + (j < 5 ? separator2 : kExtension);
-                continue;
-            }
-            QString question = QStringLiteral("提示:\r第") + QString::number(s.col + 1) +
-                               QStringLiteral("列为空,继续此项操作吗?");
-            if (!anyEmpty && j == 5)
-                question += QStringLiteral("11");
-            if (Ui().MessageDlg(question, {mrYes, mrNo}) != mrYes) {
-                name.clear();
-                break;
-            }
-            name += j < 5 ? separator2 : separator2 + kExtension;
-        }
-    }
-    Form1->Edit1->SetText(name);
+    const auto ask = [](const QString &question) { return Ui().MessageDlg(question, {mrYes, mrNo}) == mrYes; };
+    const PhotoName built = PhotoNameForRow(RulesInForce(), roster->Row(row), Form1->Edit2->Text(), ask);
+    Form1->Edit1->SetText(built.name);
 }
 
 bool ProposedNameIsValid()
 {
-    const QString name = Form1->Edit1->Text();
-    return name.isEmpty() || win32::IsValidFileName(name);
+    return PhotoNameMayBeJoined(Form1->Edit1->Text());
 }
 
 bool CheckProposedName()

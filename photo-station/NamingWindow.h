@@ -3,6 +3,7 @@
 
 #include "WindowDesign.h"
 #include "MainWindow.h"
+#include "PhotoName.h"
 
 #include "vcl/Grids.h"
 #include "vcl/StdCtrls.h"
@@ -43,17 +44,14 @@ private:
                            const QString &separator, vcl::TMouseButton button, int x, int y);
 };
 
-// True when the slot is a part of its rule: it has an order number 1 to 6 and names a roster
-// column 0 to 5. Other values (a damaged settings file) make a free slot.
-bool SlotIsPart(const NamingSlot &slot);
-
 // Builds the proposed photo file name from the roster grid's current row by naming rule 1, or by
 // rule 2 when the data rule 1 needs is missing, and writes it into Form1->Edit1. May ask about
-// empty rule-2 parts. The name is not checked here: see ProposedNameIsValid.
+// empty rule-2 parts. The name is not checked here: see ProposedNameIsValid. PhotoNameForRow
+// does the work.
 void BuildPhotoName();
 
-// True when the name in Form1->Edit1 may be joined with the photo folder: one plain file name
-// (win32::IsValidFileName), or empty (no name: the save refuses it with its own message).
+// True when the name in Form1->Edit1 may be joined with the photo folder (PhotoNameMayBeJoined):
+// one plain file name, or empty (no name: the save refuses it with its own message).
 // False for anything that could leave the folder or is no file name ("../x.JPG", "a/b.JPG", ...).
 bool ProposedNameIsValid();
 
