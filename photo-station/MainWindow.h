@@ -155,7 +155,7 @@ private:
     void WireCameraEvents();
     void BuildDesign();
     void WireHints();
-    void ForceDefaultSlots();
+    void DefaultEmptyRules();
 };
 
 // Work picture shared by the windows.
