@@ -250,8 +250,9 @@ void TForm2::Button1Click(TObject *)
     QString target = PhotoPath;
     const QString existing = win32::FindFileNoCase(folder, name);
     if (!existing.isEmpty()) {
+        // A Return keeps the photo that is there.
         const int answer = Ui().MessageBox(PhotoPath + QStringLiteral("文件已经存在!!!\r是否覆盖?"), Application->Title,
-                                           MB_YESNO | MB_ICONWARNING);
+                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer != mrYes)
             return;
         target = existing;
