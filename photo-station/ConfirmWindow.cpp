@@ -261,9 +261,11 @@ void TForm2::Button1Click(TObject *)
 
     // The flag goes to the student the photo was cropped for, wherever the roster stands now.
     TStringGrid *grid = Form1->StringGrid1;
+    bool nextStudent = false;
     if (CroppedRow >= grid->FixedRows() && CroppedRow < grid->RowCount()) {
         grid->SetCell(5, CroppedRow, QStringLiteral("是"));
-        if (CroppedRow < grid->RowCount() - 1) {
+        nextStudent = CroppedRow < grid->RowCount() - 1;
+        if (nextStudent) {
             grid->SetCurrentRow(CroppedRow + 1);
             grid->SetFocus();
         } else {
@@ -271,11 +273,11 @@ void TForm2::Button1Click(TObject *)
         }
     }
     if (Form1->BatchMode != 0)
-        ContinueBatch();
+        ContinueBatch(nextStudent);
     Close();
 }
 
-void TForm2::ContinueBatch()
+void TForm2::ContinueBatch(bool nextStudent)
 {
     TStringGrid *list = Form7->StringGrid1;
     const int first = list->FixedRows();
@@ -283,6 +285,16 @@ void TForm2::ContinueBatch()
     // A list that lost all its pictures ends the batch.
     if (last < first) {
         Form1->BatchMode = 0;
+        return;
+    }
+    // Pictures left but no student for them: the batch ends here, so that none of them is saved
+    // under a student who already has a photo of this batch.
+    const int unused = last - std::max(list->CurrentRow(), first);
+    if (!nextStudent && unused > 0) {
+        Form1->BatchMode = 0;
+        if (Form7->CheckBox3->Checked())
+            Form7->ProgressBar1->SetPosition(0);
+        ShowMessage(QStringLiteral("名单中已没有下一位学生,批量裁剪结束.还有%1张图片没有使用.").arg(unused));
         return;
     }
     if (list->CurrentRow() < last) {
