@@ -306,12 +306,17 @@ void TForm2::ContinueBatch(bool nextStudent)
     const int row = list->CurrentRow();
 
     // A picture that cannot be loaded stops here with its error: the crop box stays hidden and
-    // the work picture and the view keep what they held.
+    // no picture is left to crop, so the next student cannot get the previous one's picture.
     Form1->RzPanel1->SetVisible(false);
-    LoadBatchPicture(Form7->PictureOfRow(row));
-    Form1->RzPanel1->Invalidate();
-    Form1->RzBitBtn4->SetEnabled(true);
-    ZoomWorkBitmap();
+    try {
+        LoadBatchPicture(Form7->PictureOfRow(row));
+        Form1->RzPanel1->Invalidate();
+        Form1->RzBitBtn4->SetEnabled(true);
+        ZoomWorkBitmap();
+    } catch (...) {
+        DropWorkPicture();
+        throw;
+    }
     Form1->RzPanel1->SetVisible(true);
 
     if (Form7->CheckBox3->Checked()) {
