@@ -124,10 +124,12 @@ void TForm1::ZoomImage(TImage *source, TImage *target, int width, int height)
 
 void TForm1::TrackBar1Change(TObject *)
 {
-    Edit3->SetText(ZoomText(TrackBar1->Position()));
-    // The scroll box needs no switch to double buffering: Qt always paints that way.
+    // The scroll box needs no switch to double buffering: Qt always paints that way. With a
+    // picture the zoom sets the zoom field once the view shows it: a refused zoom leaves both.
     if (WorkBitmap && !WorkBitmap->Empty())
         ZoomWorkBitmap();
+    else
+        Edit3->SetText(ZoomText(TrackBar1->Position()));
     win32::SetWindowLong(RzPanel1, win32::GWL_EXSTYLE, win32::WS_EX_TOOLWINDOW);
 }
 

@@ -169,7 +169,8 @@ TEST_F(WorkPictureTest, ZoomBelowTwoPixelsShowsTheWorkPictureAndAnOversizedZoomI
     EXPECT_EQ(Form1->Image1->Width(), 40);
     EXPECT_TRUE(ViewPixels() == small);
     EXPECT_EQ(ExStyle(), 0) << "the window style step runs only after a zoom without error";
-    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("2.0倍"));
+    // The zoom field still tells the zoom on screen.
+    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.0倍"));
 }
 
 TEST_F(WorkPictureTest, GrooveClicksAndPageKeysLeaveTheZoomWhereItIs)
