@@ -169,22 +169,19 @@ void LoadBatchPicture(const QString &path)
     }
 }
 
-void ShowWorkBitmapAtOwnSize()
-{
-    TImage *view = Form1->Image1;
-    view->SetHeight(WorkBitmap->Height());
-    view->SetWidth(WorkBitmap->Width());
-    view->SetPicture(PictureOf(graphics::Bitmap(*WorkBitmap)));
-}
-
 void TForm7::Button3Click(TObject *)
 {
     Form1->RzPanel1->SetVisible(false);
-    // A failed load leaves the crop box hidden and everything else as it was.
-    LoadBatchPicture(PictureOfRow(StringGrid1->CurrentRow()));
+    // A picture that cannot be loaded or shown leaves none to crop; the crop box stays hidden.
+    try {
+        LoadBatchPicture(PictureOfRow(StringGrid1->CurrentRow()));
+        // The first picture is shown at the zoom slider's value, as every later one is.
+        ZoomWorkBitmap();
+    } catch (...) {
+        DropWorkPicture();
+        throw;
+    }
     Form1->RzBitBtn4->SetEnabled(true);
-    // The first picture of a batch is shown at its own size, whatever the zoom slider shows.
-    ShowWorkBitmapAtOwnSize();
     Form1->RzPanel1->SetVisible(true);
     Form1->BatchMode = -1;
 }

@@ -72,5 +72,3 @@ extern TForm7 *Form7;
 // WorkBitmap keeps what it held and the error is thrown.
 void LoadBatchPicture(const QString &path);
 
-// Shows a copy of WorkBitmap in the main window's view, at its own size.
-void ShowWorkBitmapAtOwnSize();

@@ -250,8 +250,9 @@ void TForm2::Button1Click(TObject *)
     QString target = PhotoPath;
     const QString existing = win32::FindFileNoCase(folder, name);
     if (!existing.isEmpty()) {
+        // A Return keeps the photo that is there.
         const int answer = Ui().MessageBox(PhotoPath + QStringLiteral("文件已经存在!!!\r是否覆盖?"), Application->Title,
-                                           MB_YESNO | MB_ICONWARNING);
+                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer != mrYes)
             return;
         target = existing;
@@ -260,9 +261,11 @@ void TForm2::Button1Click(TObject *)
 
     // The flag goes to the student the photo was cropped for, wherever the roster stands now.
     TStringGrid *grid = Form1->StringGrid1;
+    bool nextStudent = false;
     if (CroppedRow >= grid->FixedRows() && CroppedRow < grid->RowCount()) {
         grid->SetCell(5, CroppedRow, QStringLiteral("是"));
-        if (CroppedRow < grid->RowCount() - 1) {
+        nextStudent = CroppedRow < grid->RowCount() - 1;
+        if (nextStudent) {
             grid->SetCurrentRow(CroppedRow + 1);
             grid->SetFocus();
         } else {
@@ -270,11 +273,11 @@ void TForm2::Button1Click(TObject *)
         }
     }
     if (Form1->BatchMode != 0)
-        ContinueBatch();
+        ContinueBatch(nextStudent);
     Close();
 }
 
-void TForm2::ContinueBatch()
+void TForm2::ContinueBatch(bool nextStudent)
 {
     TStringGrid *list = Form7->StringGrid1;
     const int first = list->FixedRows();
@@ -282,6 +285,16 @@ void TForm2::ContinueBatch()
     // A list that lost all its pictures ends the batch.
     if (last < first) {
         Form1->BatchMode = 0;
+        return;
+    }
+    // Pictures left but no student for them: the batch ends here, so that none of them is saved
+    // under a student who already has a photo of this batch.
+    const int unused = last - std::max(list->CurrentRow(), first);
+    if (!nextStudent && unused > 0) {
+        Form1->BatchMode = 0;
+        if (Form7->CheckBox3->Checked())
+            Form7->ProgressBar1->SetPosition(0);
+        ShowMessage(QStringLiteral("名单中已没有下一位学生,批量裁剪结束.还有%1张图片没有使用.").arg(unused));
         return;
     }
     if (list->CurrentRow() < last) {
@@ -293,12 +306,17 @@ void TForm2::ContinueBatch()
     const int row = list->CurrentRow();
 
     // A picture that cannot be loaded stops here with its error: the crop box stays hidden and
-    // the work picture and the view keep what they held.
+    // no picture is left to crop, so the next student cannot get the previous one's picture.
     Form1->RzPanel1->SetVisible(false);
-    LoadBatchPicture(Form7->PictureOfRow(row));
-    Form1->RzPanel1->Invalidate();
-    Form1->RzBitBtn4->SetEnabled(true);
-    ZoomWorkBitmap();
+    try {
+        LoadBatchPicture(Form7->PictureOfRow(row));
+        Form1->RzPanel1->Invalidate();
+        Form1->RzBitBtn4->SetEnabled(true);
+        ZoomWorkBitmap();
+    } catch (...) {
+        DropWorkPicture();
+        throw;
+    }
     Form1->RzPanel1->SetVisible(true);
 
     if (Form7->CheckBox3->Checked()) {

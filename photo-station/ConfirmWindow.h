@@ -61,8 +61,9 @@ private:
     // The quality box as an integer; throws the conversion error for an empty or non-numeric box.
     int Quality() const;
     // After a photo accepted during a batch: the next picture of the list into the view and, in
-    // the fully automatic mode, the progress and the next crop made due.
-    void ContinueBatch();
+    // the fully automatic mode, the progress and the next crop made due. Without a next student
+    // the batch ends while pictures are left, and the operator is told how many.
+    void ContinueBatch(bool nextStudent);
 };
 
 extern TForm2 *Form2;

@@ -149,7 +149,7 @@ private:
     void WireCameraEvents();
     void BuildDesign();
     void WireHints();
-    void ForceDefaultSlots();
+    void DefaultEmptyRules();
 };
 
 // Work picture shared by the windows.
@@ -167,6 +167,9 @@ void DrawOverlayBox(capture::TVideoWindow *window, const QRect &rect);
 
 // Shows WorkBitmap in the view at the zoom slider's percentage.
 void ZoomWorkBitmap();
+// After a picture failed to load: the work picture and the view are emptied and the crop button
+// is disabled, so that no earlier picture can be cropped in its place.
+void DropWorkPicture();
 
 // Bounds of one control before the adaptation moved anything.
 struct BoundsRecord {

@@ -56,7 +56,7 @@ void MoveCropBox(TShiftState shift, int x, int y)
 }
 
 // The view's pixels into the work picture: into its own memory when it already has the view's
-// size, as in a batch at 100 %, else into a new bitmap.
+// size, as at 100 %, else into a new bitmap.
 void TakeViewPixels(graphics::Bitmap &work, const QImage &view)
 {
     if (view.format() != QImage::Format_BGR888 || work.Format() != graphics::PixelFormat::Bit24 || work.Empty() ||
@@ -230,6 +230,10 @@ void TForm1::RzPanel1DblClick(TObject *)
 
 void TForm1::RzBitBtn4Click(TObject *)
 {
+    // No picture on screen (none yet, or the last one failed to load): nothing to crop, also for
+    // a crop started by the program rather than by the button.
+    if (Image1->Picture().isNull())
+        return;
     // The view's pixels become the work picture.
     TakeViewPixels(*WorkBitmap, Image1->Picture());
     Image3->ClearPicture();

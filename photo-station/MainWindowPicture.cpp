@@ -73,6 +73,7 @@ void ZoomWorkBitmap()
     // that the view (and the crop, which takes the view) never holds an older picture.
     if (width < 2 || height < 2) {
         ShowInView(Form1->Image1, PictureOf(graphics::Bitmap(*WorkBitmap)));
+        Form1->Edit3->SetText(ZoomText(100));
         return;
     }
     const std::shared_ptr<graphics::Bitmap> zoomed = ZoomTarget(static_cast<int>(width), static_cast<int>(height));
@@ -83,6 +84,15 @@ void ZoomWorkBitmap()
         throw;
     }
     ShowInView(Form1->Image1, SharedPicture(zoomed));
+    // The zoom field tells the zoom of the picture on screen.
+    Form1->Edit3->SetText(ZoomText(z));
+}
+
+void DropWorkPicture()
+{
+    *WorkBitmap = graphics::Bitmap();
+    ShowInView(Form1->Image1, QImage());
+    Form1->RzBitBtn4->SetEnabled(false);
 }
 
 void TForm1::WirePictureEvents()
@@ -114,10 +124,12 @@ void TForm1::ZoomImage(TImage *source, TImage *target, int width, int height)
 
 void TForm1::TrackBar1Change(TObject *)
 {
-    Edit3->SetText(ZoomText(TrackBar1->Position()));
-    // The scroll box needs no switch to double buffering: Qt always paints that way.
+    // The scroll box needs no switch to double buffering: Qt always paints that way. With a
+    // picture the zoom sets the zoom field once the view shows it: a refused zoom leaves both.
     if (WorkBitmap && !WorkBitmap->Empty())
         ZoomWorkBitmap();
+    else
+        Edit3->SetText(ZoomText(TrackBar1->Position()));
     win32::SetWindowLong(RzPanel1, win32::GWL_EXSTYLE, win32::WS_EX_TOOLWINDOW);
 }
 
@@ -149,12 +161,15 @@ void TForm1::RzBitBtn9Click(TObject *)
             throw;
         }
     } catch (...) {
-        // The work picture and the view stay as they were; the crop box comes back.
+        // Nothing is left to crop: the previous picture is no longer the one the operator means.
+        // The crop box comes back.
+        DropWorkPicture();
         RzPanel1->SetVisible(true);
         throw;
     }
     RzPanel1->Invalidate();
     RzBitBtn4->SetEnabled(true);
     ShowInView(Image1, view);
+    Edit3->SetText(ZoomText(100));
     RzPanel1->SetVisible(true);
 }

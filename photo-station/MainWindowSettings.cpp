@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace vcl;
 
 namespace {
@@ -98,12 +100,21 @@ QString SlotKey(int rule, int n, const char *field)
 
 } // namespace
 
-void TForm1::ForceDefaultSlots()
+void TForm1::DefaultEmptyRules()
 {
-    strname1[5] = {2, 1};
-    strname2[3] = {5, 1};
-    strname2[4] = {3, 2};
-    strname2[5] = {0, 3};
+    // A rule the file holds comes back as it was saved; only a rule without any part (no file,
+    // or a rule left empty) takes the default parts.
+    const auto empty = [](const NamingSlot *rule) { return std::none_of(rule, rule + 6, SlotIsPart); };
+    if (empty(strname1)) {
+        std::fill(strname1, strname1 + 6, NamingSlot{});
+        strname1[5] = {2, 1};
+    }
+    if (empty(strname2)) {
+        std::fill(strname2, strname2 + 6, NamingSlot{});
+        strname2[3] = {5, 1};
+        strname2[4] = {3, 2};
+        strname2[5] = {0, 3};
+    }
 }
 
 void TForm1::SaveSettings(const QString &path)
@@ -156,7 +167,7 @@ void TForm1::LoadSettings(const QString &path)
             strname2[n].col = ini.ReadInteger(kSlots, SlotKey(2, n, "col"), -1);
             strname2[n].sunxu = ini.ReadInteger(kSlots, SlotKey(2, n, "sunxu"), 0);
         }
-        ForceDefaultSlots();
+        DefaultEmptyRules();
         RzGroupBox2->SetCaption(ComboBox1->Text() + QStringLiteral(":") + QString::number(RzPanel1->Width()) +
                                 QStringLiteral("*") + QString::number(RzPanel1->Height()));
     } catch (...) {

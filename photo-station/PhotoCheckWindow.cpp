@@ -79,7 +79,7 @@ void ShowPhotoCheck()
     const QString name = DefaultPhotoName(grid, r);
     if (!win32::IsValidFileName(name))
         return;
-    const QString path = win32::FindFileNoCase(Form1->Edit2->Text(), name);
+    const QString path = win32::FindFileNoCase(Form1->Edit2->Text(), name, win32::EntryKind::File);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
 

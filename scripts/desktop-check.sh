@@ -3,7 +3,8 @@
 # and 1920x1080, checked as an operator would see them, through xprop and xdotool: the first
 # start's message above the about window and answered with Return, the sheet printer's window,
 # then the desktop check programs (layout at first show, whole captions, boxes above the confirm
-# window answered from the keyboard). Fails when a check fails.
+# window answered from the keyboard, a fully automatic batch answered with Return). Fails when a
+# check fails.
 # Usage: scripts/desktop-check.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -99,6 +100,6 @@ echo "sheet printer: window maximized"
 for pid in "${pids[@]:1}"; do kill "$pid" 2>/dev/null || true; done
 wait_until 10 no_window 'FotavelV6.4' || fail "the photo station did not end"
 
-# The windows' insides: layout, captions, keys.
+# The windows' insides: layout, captions, keys, a batch.
 (cd "$work" && "$build/tests/desktop_kamerit") || fail "desktop checks of the photo station"
 (cd "$work" && "$build/tests/desktop_sheetwright") || fail "desktop checks of the sheet printer"

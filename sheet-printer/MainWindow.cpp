@@ -206,13 +206,13 @@ QString StudentPhotoFile(const QString &folder, const QString &number, const QSt
         return QString();
     const QString name = number + QStringLiteral(".Jpg");
     const auto photoIn = [&](const QString &dir) {
-        const QString file = win32::FindFileNoCase(dir, name);
+        const QString file = win32::FindFileNoCase(dir, name, win32::EntryKind::File);
         return !file.isEmpty() && QFileInfo(file).isFile() && inside.Holds(file) ? file : QString();
     };
     const QString direct = photoIn(folder);
     if (!direct.isEmpty() || !PlainPart(subfolder))
         return direct;
-    const QString dir = win32::FindFileNoCase(folder, subfolder);
+    const QString dir = win32::FindFileNoCase(folder, subfolder, win32::EntryKind::Folder);
     if (dir.isEmpty() || !QFileInfo(dir).isDir() || !inside.Holds(dir))
         return QString();
     return photoIn(dir);

@@ -74,6 +74,14 @@ public:
         default: break;
         }
         QMessageBox box(icon, caption, Displayed(text), buttons, DialogOwner());
+        if (flags & MB_DEFBUTTON2) {
+            switch (flags & 0x0F) {
+            case MB_OKCANCEL: box.setDefaultButton(QMessageBox::Cancel); break;
+            case MB_YESNOCANCEL:
+            case MB_YESNO: box.setDefaultButton(QMessageBox::No); break;
+            default: break;
+            }
+        }
         switch (RunBox(box)) {
         case QMessageBox::Yes: return mrYes;
         case QMessageBox::No: return mrNo;

@@ -34,13 +34,28 @@ bool IsValidFileName(const QString &name)
     return true;
 }
 
-QString FindFileNoCase(const QString &folder, const QString &name)
+namespace {
+
+bool IsKind(const QString &path, EntryKind kind)
+{
+    const QFileInfo info(path);
+    switch (kind) {
+    case EntryKind::File: return info.isFile();
+    case EntryKind::Folder: return info.isDir();
+    case EntryKind::Any: break;
+    }
+    return info.exists();
+}
+
+} // namespace
+
+QString FindFileNoCase(const QString &folder, const QString &name, EntryKind kind)
 {
     if (!IsValidFileName(name))
         return QString();
     const QString dirPath = folder.isEmpty() ? QStringLiteral(".") : folder;
     const QString exact = JoinPath(folder, name);
-    if (QFileInfo::exists(exact))
+    if (IsKind(exact, kind))
         return exact;
     // One pass over the folder's names, without a file-information object per entry: photo
     // folders hold thousands of files and a batch looks a name up for every photo.
@@ -55,7 +70,9 @@ QString FindFileNoCase(const QString &folder, const QString &name)
         const QByteArray bytes(raw);
         if (!best.isEmpty() && bytes >= best)
             continue;
-        if (QFile::decodeName(bytes).compare(name, Qt::CaseInsensitive) == 0)
+        const QString entryName = QFile::decodeName(bytes);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0 &&
+            (kind == EntryKind::Any || IsKind(JoinPath(folder, entryName), kind)))
             best = bytes;
     }
     closedir(dir);

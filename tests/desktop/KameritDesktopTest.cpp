@@ -1,14 +1,17 @@
 // The photo station's windows on a real desktop (Xvfb with openbox): layout at first show,
-// whole captions, and the boxes of a save without a photo folder answered from the keyboard.
+// whole captions, the boxes of a save without a photo folder answered from the keyboard, and a
+// fully automatic batch longer than the roster with every box answered by Return.
 #include "DesktopSupport.h"
 
 #include "Forms.h"
 #include "../photo-station/KameritCaptionChecks.h"
 
+#include "graphics/Jpeg.h"
 #include "vcl/Application.h"
 #include "vcl/ComCtrls.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -135,4 +138,75 @@ TEST_F(KameritDesktop, SaveWithoutFolderIsAnsweredFromTheKeyboardAboveTheConfirm
     EXPECT_TRUE(answerer.failures.isEmpty()) << answerer.failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Form1->Edit2->Text(), QString());
     EXPECT_TRUE(Form2->IsShowing());
+}
+
+// Roster of 3, 5 pictures of different colours, "全自动": the operator ticks the box, starts,
+// crops once and answers every box with Return. The 3 students get their own pictures, no photo
+// is replaced (no overwrite question comes up) and the operator is told that 2 pictures were
+// not used.
+TEST_F(KameritDesktop, BatchLongerThanTheRosterAnsweredWithReturn)
+{
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    const QString pictures = dir.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    Form1->Edit2->SetText(photos);
+    const QColor colours[5] = {QColor(200, 0, 0), QColor(0, 180, 0), QColor(0, 0, 200), QColor(200, 200, 0),
+                               QColor(0, 200, 200)};
+    TStringGrid *list = Form7->StringGrid1;
+    list->SetRowCount(6);
+    for (int i = 0; i < 5; ++i) {
+        graphics::Bitmap picture(600, 750);
+        picture.Fill(uint8_t(colours[i].blue()), uint8_t(colours[i].green()), uint8_t(colours[i].red()));
+        const QString name = QStringLiteral("p%1.jpg").arg(i + 1);
+        QFile file(pictures + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(graphics::EncodeJpeg(picture, 90));
+        file.close();
+        list->SetRow(i + 1, {QString::number(i + 1), name, pictures + QLatin1Char('/')});
+    }
+    list->SetCurrentRow(1);
+    const QString ids[3] = {QStringLiteral("110101200001010011"), QStringLiteral("110101200001010022"),
+                            QStringLiteral("110101200001010033")};
+    TStringGrid *roster = Form1->StringGrid1;
+    roster->SetRowCount(4);
+    for (int r = 1; r <= 3; ++r)
+        roster->SetRow(r, {QString::number(r), QStringLiteral("学生%1").arg(r), QStringLiteral("男"), ids[r - 1],
+                           QStringLiteral("一班"), QStringLiteral("否"), QStringLiteral("12345")});
+    roster->SetCurrentRow(1);
+
+    auto box = [](const QString &text) {
+        return [text](QWidget *w) {
+            auto *b = qobject_cast<QMessageBox *>(w);
+            return b && b->text().contains(text);
+        };
+    };
+    desktop::ModalAnswerer answerer({
+        {QStringLiteral("the roster-end message"), box(QStringLiteral("导入的学生信息已全部处理.")), QStringLiteral("Return")},
+        {QStringLiteral("the unused-pictures message"), box(QStringLiteral("还有2张图片没有使用.")), QStringLiteral("Return")},
+    });
+
+    Form7->ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form7->Widget()));
+    QTest::mouseClick(Form7->CheckBox3->Widget(), Qt::LeftButton);
+    ASSERT_TRUE(Form7->CheckBox3->Checked());
+    QTest::mouseClick(Form7->Button3->Widget(), Qt::LeftButton);
+    ASSERT_EQ(Form1->BatchMode, -1);
+    QTest::mouseClick(Form1->RzBitBtn4->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(desktop::WaitFor([&] { return answerer.Done() && Form1->BatchMode == 0 && !Form7->BatchCropPending(); },
+                                 30000))
+        << answerer.Answered() << " answered";
+    EXPECT_TRUE(answerer.failures.isEmpty()) << answerer.failures.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(QDir(photos).entryList(QDir::Files), QStringList({ids[0] + ".JPG", ids[1] + ".JPG", ids[2] + ".JPG"}));
+    for (int r = 0; r < 3; ++r) {
+        const graphics::Bitmap photo = graphics::LoadJpegFile(photos + QLatin1Char('/') + ids[r] + ".JPG");
+        const uint8_t *p = photo.ScanLine(photo.Height() / 2) + 3 * (photo.Width() / 2);
+        const QColor centre(p[2], p[1], p[0]);
+        EXPECT_LT(std::abs(centre.red() - colours[r].red()) + std::abs(centre.green() - colours[r].green()) +
+                      std::abs(centre.blue() - colours[r].blue()),
+                  24)
+            << "student " << r + 1 << " got " << centre.name().toStdString();
+    }
+    Form7->Close();
 }

@@ -74,6 +74,36 @@ bool Near(const QColor &a, const QColor &b)
            std::abs(a.blue() - b.blue()) < 12;
 }
 
+// A picture whose left half has the colour and whose right half is grey: where the halves meet
+// in a photo tells at which zoom it was cropped.
+graphics::Bitmap HalfAndHalf(int width, int height, const QColor &left)
+{
+    graphics::Bitmap bmp = Solid(width, height, 128, 128, 128);
+    for (int y = 0; y < height; ++y) {
+        uint8_t *p = bmp.ScanLine(y);
+        for (int x = 0; x < width / 2; ++x) {
+            p[3 * x] = uint8_t(left.blue());
+            p[3 * x + 1] = uint8_t(left.green());
+            p[3 * x + 2] = uint8_t(left.red());
+        }
+    }
+    return bmp;
+}
+
+// The first column of a photo's middle row that is grey, and the colour left of it.
+std::pair<int, QColor> GreyFrom(const QString &path)
+{
+    const graphics::Bitmap photo = graphics::LoadJpegFile(path);
+    const uint8_t *row = photo.ScanLine(photo.Height() / 2);
+    const QColor left(row[2], row[1], row[0]);
+    for (int x = 0; x < photo.Width(); ++x) {
+        const uint8_t *p = row + 3 * x;
+        if (Near(QColor(p[2], p[1], p[0]), QColor(128, 128, 128)))
+            return {x, left};
+    }
+    return {-1, left};
+}
+
 class BatchCropTest : public KameritTest {
 protected:
     void SetUp() override
@@ -287,7 +317,7 @@ TEST_F(BatchCropTest, ModeBoxesAreExclusiveAndMayAllBeUnticked)
     }
 }
 
-TEST_F(BatchCropTest, StartShowsTheCurrentRowsPictureAtItsOwnSize)
+TEST_F(BatchCropTest, StartShowsTheCurrentRowsPictureAtTheSlidersZoom)
 {
     Form1->TrackBar1->SetPosition(130);
     List({Solid(410, 500, 10, 20, 30), Solid(300, 200, 1, 2, 3)});
@@ -298,18 +328,47 @@ TEST_F(BatchCropTest, StartShowsTheCurrentRowsPictureAtItsOwnSize)
     // The stored colour offsets apply to the new work picture.
     Form11->CheckBox1->SetChecked(true);
     Form11->TrackBarRed->SetPosition(20);
+    // A picture opened at its own size before: the zoom field follows what the view shows.
+    ui.files.push_back({pictures + QStringLiteral("/p00001.jpg")});
+    Click(Form1->RzBitBtn9);
+    EXPECT_EQ(Form1->Image1->BoundsRect().size(), QSize(410, 500));
+    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.0倍"));
+
     Click(Form7->Button3);
     EXPECT_TRUE(ui.Texts("error").isEmpty()) << ui.Texts("error").join("|").toStdString();
     EXPECT_EQ(Form1->BatchMode, -1);
-    const graphics::Bitmap shown = Solid(420, 510, 40, 90, 160);
-    EXPECT_EQ(*WorkBitmap, shown);
-    EXPECT_EQ(Form1->Image1->BoundsRect().size(), QSize(420, 510));
-    EXPECT_EQ(graphics::Bitmap::FromQImage(Form1->Image1->Picture()), shown);
+    EXPECT_EQ(*WorkBitmap, Solid(420, 510, 40, 90, 160));
+    EXPECT_EQ(Form1->Image1->BoundsRect().size(), QSize(546, 663));
+    EXPECT_EQ(graphics::Bitmap::FromQImage(Form1->Image1->Picture()), Solid(546, 663, 40, 90, 160));
+    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.3倍"));
+    EXPECT_EQ(Form1->TrackBar1->Position(), 130);
     EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
     EXPECT_TRUE(Form1->RzPanel1->Visible());
 }
 
-TEST_F(BatchCropTest, StartOnARowWithoutAPictureChangesNothing)
+// In the fully automatic mode every photo, the first one included, is cut from its picture at
+// the slider's zoom: the crop box frames them all alike.
+TEST_F(BatchCropTest, FirstPhotoOfABatchIsFramedLikeTheOthers)
+{
+    Roster(3);
+    const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 180, 0), QColor(0, 0, 200)};
+    List({HalfAndHalf(400, 500, colours[0]), HalfAndHalf(400, 500, colours[1]), HalfAndHalf(400, 500, colours[2])});
+    Form1->TrackBar1->SetPosition(130);
+    Form1->RzPanel1->SetBounds(0, 0, 390, 480);
+    Click(Form7->CheckBox3);
+    Click(Form7->Button3);
+    Click(Form1->RzBitBtn4);
+    Settle();
+    ASSERT_EQ(Photos().size(), 3);
+    for (int r = 1; r <= 3; ++r) {
+        // The halves meet at 200 x 1.3 = 260 pixels from the photo's left edge.
+        const auto [grey, left] = GreyFrom(PhotoOf(r));
+        EXPECT_NEAR(grey, 260, 2) << "row " << r;
+        EXPECT_TRUE(Near(left, colours[r - 1])) << "row " << r;
+    }
+}
+
+TEST_F(BatchCropTest, StartOnARowWithoutAPictureLeavesNothingToCrop)
 {
     List({Solid(50, 60, 1, 2, 3), graphics::Bitmap()});
     TStringGrid *g = Form7->StringGrid1;
@@ -318,9 +377,6 @@ TEST_F(BatchCropTest, StartOnARowWithoutAPictureChangesNothing)
     g->SetRow(4, {"4", "p00001.jpg", pictures + QStringLiteral("/nowhere/")});
     g->SetRow(5, {"5", "text.jpg", pictures + QLatin1Char('/')});
     WriteFileBytes(pictures + QStringLiteral("/text.jpg"), "no picture");
-    const graphics::Bitmap before = Solid(7, 7, 9, 9, 9);
-    *WorkBitmap = before;
-    Form1->RzBitBtn4->SetEnabled(false);
     // A missing file, an empty row, a file in another folder, a file that holds no picture.
     const struct {
         int row;
@@ -332,13 +388,19 @@ TEST_F(BatchCropTest, StartOnARowWithoutAPictureChangesNothing)
         {5, QStringLiteral("text.jpg")},
     };
     for (const auto &c : cases) {
+        // The first row's picture is on show, ready to crop.
+        g->SetCurrentRow(1);
+        Click(Form7->Button3);
+        Form1->BatchMode = 0;
+        ASSERT_TRUE(Form1->RzBitBtn4->Enabled());
         g->SetCurrentRow(c.row);
         ui.Clear();
         Click(Form7->Button3);
         ASSERT_EQ(ui.Texts("error").size(), 1) << c.row;
         EXPECT_TRUE(ui.Texts("error").first().contains(c.error)) << ui.Texts("error").first().toStdString();
         EXPECT_EQ(Form1->BatchMode, 0);
-        EXPECT_EQ(*WorkBitmap, before);
+        EXPECT_TRUE(WorkBitmap->Empty());
+        EXPECT_TRUE(Form1->Image1->Picture().isNull());
         EXPECT_FALSE(Form1->RzPanel1->Visible());
         EXPECT_FALSE(Form1->RzBitBtn4->Enabled());
     }
@@ -496,9 +558,10 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     EXPECT_EQ(Form1->BatchMode, -1);
 }
 
-TEST_F(BatchCropTest, PictureThatCannotBeLoadedStopsTheBatchAfterTheSave)
+TEST_F(BatchCropTest, PictureThatCannotBeLoadedStopsTheBatchAndLeavesNothingToCrop)
 {
     Roster(3);
+    const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 180, 0), QColor(0, 0, 200)};
     List({Solid(400, 500, 0, 0, 200), graphics::Bitmap(), Solid(400, 500, 200, 0, 0)});
     Form7->CheckBox3->SetChecked(true);
     Click(Form7->Button3);
@@ -513,18 +576,82 @@ TEST_F(BatchCropTest, PictureThatCannotBeLoadedStopsTheBatchAfterTheSave)
     EXPECT_TRUE(ui.Texts("error").first().contains(QStringLiteral("p00002.jpg")));
     EXPECT_EQ(Form1->BatchMode, -1);
     EXPECT_FALSE(Form1->RzPanel1->Visible());
-    EXPECT_EQ(WorkBitmap->Width(), 400);
     EXPECT_EQ(Form1->Edit1->Text(), Id(1) + ".JPG");
+    // No picture is left: the crop button and a double click on the crop box give student 2
+    // nothing, least of all student 1's picture.
+    EXPECT_TRUE(WorkBitmap->Empty());
+    EXPECT_TRUE(Form1->Image1->Picture().isNull());
+    EXPECT_FALSE(Form1->RzBitBtn4->Enabled());
+    Form1->RzPanel1->SetVisible(true);
+    Click(Form1->RzBitBtn4);
+    QTest::mouseDClick(Form1->RzPanel1->Widget(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Photos(), QStringList{Id(1) + ".JPG"});
+    EXPECT_TRUE(Near(CentreOf(PhotoOf(1)), colours[0]));
+
+    // The operator starts again at the next picture: student 2 gets that one.
+    Form7->StringGrid1->SetCurrentRow(3);
+    ui.Clear();
+    Click(Form7->Button3);
+    Click(Form1->RzBitBtn4);
+    Settle();
+    EXPECT_TRUE(ui.Texts("error").isEmpty()) << ui.Texts("error").join("|").toStdString();
+    EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".JPG"}));
+    EXPECT_TRUE(Near(CentreOf(PhotoOf(1)), colours[0]));
+    EXPECT_TRUE(Near(CentreOf(PhotoOf(2)), colours[2]));
+    EXPECT_EQ(Form1->BatchMode, 0);
 
     // A list that lost all its pictures ends the batch at the next save, loading nothing.
+    Roster(3);
+    QFile::remove(PhotoOf(1));
+    Form7->StringGrid1->SetCurrentRow(1);
+    Click(Form7->Button3);
     Form7->StringGrid1->SetRowCount(1);
-    Form1->RzPanel1->SetVisible(true);
     ui.Clear();
     Click(Form1->RzBitBtn4);
     Settle();
     EXPECT_TRUE(ui.Texts("error").isEmpty()) << ui.Texts("error").join("|").toStdString();
     EXPECT_EQ(Form1->BatchMode, 0);
+    EXPECT_TRUE(ui.Texts("box").isEmpty());
     EXPECT_EQ(Photos().size(), 2);
+}
+
+// Roster of 3, 5 pictures: the batch ends after the third student, says that 2 pictures were not
+// used, and never asks to replace a photo of this batch.
+TEST_F(BatchCropTest, BatchLongerThanTheRosterEndsAtTheLastStudent)
+{
+    const QColor colours[5] = {QColor(200, 0, 0), QColor(0, 180, 0), QColor(0, 0, 200), QColor(200, 200, 0),
+                               QColor(0, 200, 200)};
+    std::vector<graphics::Bitmap> pics;
+    for (const QColor &c : colours)
+        pics.push_back(Solid(400, 500, uint8_t(c.blue()), uint8_t(c.green()), uint8_t(c.red())));
+    for (bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "fully automatic" : "only at framing");
+        QDir(photos).removeRecursively();
+        QDir().mkpath(photos);
+        Roster(3);
+        List(pics);
+        Click(automatic ? Form7->CheckBox3 : Form7->CheckBox1);
+        Form7->ProgressBar1->SetPosition(0);
+        ui.Clear();
+        Click(Form7->Button3);
+        // The operator crops once, or in the other mode once per picture while the batch runs.
+        for (int k = 0; k < (automatic ? 1 : 5) && Form1->BatchMode != 0; ++k) {
+            Click(Form1->RzBitBtn4);
+            Settle();
+        }
+        EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".JPG", Id(3) + ".JPG"}));
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_TRUE(Near(CentreOf(PhotoOf(r)), colours[r - 1])) << "row " << r;
+        EXPECT_TRUE(ui.Texts("box").isEmpty()) << ui.Texts("box").join("|").toStdString();
+        EXPECT_EQ(ui.Texts("message"),
+                  QStringList({QStringLiteral("导入的学生信息已全部处理.\r可点击检查检看未照学生信息"),
+                               QStringLiteral("名单中已没有下一位学生,批量裁剪结束.还有2张图片没有使用.")}));
+        EXPECT_EQ(Form1->BatchMode, 0);
+        EXPECT_FALSE(Form7->BatchCropPending());
+        EXPECT_EQ(Form7->StringGrid1->CurrentRow(), 3);
+        EXPECT_EQ(Form7->ProgressBar1->Position(), 0);
+    }
 }
 
 TEST_F(BatchCropTest, AThousandPicturesRunAtConstantCallDepth)

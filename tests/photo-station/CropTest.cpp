@@ -536,7 +536,9 @@ TEST_F(CropTest, BatchWithoutConfirmationPreparesInsteadOfShowing)
     };
     for (const Case &c : cases) {
         Form2->Close();
-        // A batch save moves the roster on: every case crops the same student.
+        // A batch save moves the roster on and tries the list's next picture (there is none):
+        // every case crops the same student from the same picture.
+        ShowPicture(Pattern(500, 600));
         Form1->StringGrid1->SetCurrentRow(1);
         Form1->BatchMode = c.batch;
         Form7->CheckBox1->SetChecked(c.box1);

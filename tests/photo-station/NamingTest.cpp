@@ -3,6 +3,7 @@
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace vcl;
 
@@ -241,33 +242,52 @@ TEST_F(NamingTest, OtherButtonsAndClicksBesideTheCellsOnlyRefreshThePreview)
     EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("身份证号=姓名.JPG"));
 }
 
-TEST_F(NamingTest, ForcedSlotIsResortedByTheFirstClick)
+// The operator's rules, set by clicks and saved with "保存设置", come back exactly after a
+// restart; only a rule without any part takes the default parts.
+TEST_F(NamingTest, SavedRulesSurviveARestart)
 {
-    // A settings file that held rule 1 as 姓名, 班级: index 5 comes back as 身份证号 with order 1.
-    Form1->Button4->Click();
+    auto press = [](TControl *button) { QTest::mouseClick(button->Widget(), Qt::LeftButton); };
+    auto restart = [this] {
+        Application->DestroyForms();
+        Start();
+    };
+    press(Form1->RzBitBtn10);
+    Click(Form12->StringGrid1, 0); // rule 1: 身份证号, 姓名
+    Click(Form12->StringGrid2, 3); // rule 2: 校标识码, 姓名
+    press(Form12->Button1);
+    press(Form1->Button4);
+    restart();
+    EXPECT_TRUE(ui.Texts("message").isEmpty());
+    EXPECT_EQ(Slots(Form1->strname1), (std::vector<P>{kFree, kFree, kFree, kFree, {2, 5}, {0, 6}}));
+    EXPECT_EQ(Slots(Form1->strname2), (std::vector<P>{kFree, kFree, kFree, kFree, {5, 5}, {0, 6}}));
+    EXPECT_EQ(clickcount1, 6);
+    EXPECT_EQ(clickcount2, 6);
+    Student(QStringLiteral("张三"), QStringLiteral("N1"), QStringLiteral("一班"), QStringLiteral("S1"));
+    EXPECT_EQ(Build(), QStringLiteral("N1_张三.JPG"));
+    Student(QStringLiteral("张三"), QString(), QStringLiteral("一班"), QStringLiteral("S1"));
+    EXPECT_EQ(Build(), QStringLiteral("S1_张三.JPG"));
+    press(Form1->RzBitBtn10);
+    EXPECT_EQ(Ticks(Form12->StringGrid1), QStringLiteral("x.x..."));
+    EXPECT_EQ(Ticks(Form12->StringGrid2), QStringLiteral("x....x"));
+    EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("身份证号_姓名.JPG"));
+    press(Form12->Button3);
+
+    // A file whose rule 1 has no part left: rule 1 takes the default, rule 2 stays as saved.
     {
         TIniFile ini(IniPath());
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[4].col", 0);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[4].sunxu", 5);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].col", 3);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].sunxu", 6);
+        for (int n = 0; n < 6; ++n) {
+            ini.WriteInteger(QStringLiteral("鼠标参数"), QStringLiteral("strname1[%1].col").arg(n), -1);
+            ini.WriteInteger(QStringLiteral("鼠标参数"), QStringLiteral("strname1[%1].sunxu").arg(n), 0);
+        }
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[2].col", 4); // a column without an order
     }
-    Application->DestroyForms();
-    Start();
-    EXPECT_EQ(Slots(Form1->strname1), (std::vector<P>{kFree, kFree, kFree, kFree, {0, 5}, {2, 1}}));
-    Student(QStringLiteral("张三"), QStringLiteral("N1"), QStringLiteral("一班"), QStringLiteral("S1"));
-    EXPECT_EQ(Build(), QStringLiteral("张三_N1.JPG"));
-
-    Form1->RzBitBtn10->Click();
-    EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("姓名_身份证号.JPG"));
-    EXPECT_EQ(Ticks(Form12->StringGrid1), QStringLiteral("x.x..."));
+    restart();
+    EXPECT_EQ(Slots(Form1->strname1), (std::vector<P>{kFree, kFree, kFree, kFree, kFree, {2, 1}}));
+    EXPECT_EQ(Slots(Form1->strname2), (std::vector<P>{kFree, kFree, kFree, kFree, {5, 5}, {0, 6}}));
     EXPECT_EQ(clickcount1, 1);
-    Click(Form12->StringGrid1, 0, 0, mbRight);
-    EXPECT_EQ(Slots(workname1), (std::vector<P>{kFree, kFree, kFree, kFree, {2, 5}, {0, 6}}));
-    EXPECT_EQ(Form12->Label5->Caption(), QStringLiteral("身份证号_姓名.JPG"));
-    EXPECT_EQ(clickcount1, 6);
-    Form12->Button1->Click();
-    EXPECT_EQ(Build(), QStringLiteral("N1_张三.JPG"));
+    EXPECT_EQ(clickcount2, 6);
+    Student(QStringLiteral("张三"), QStringLiteral("N1"), QStringLiteral("一班"), QStringLiteral("S1"));
+    EXPECT_EQ(Build(), QStringLiteral("N1.JPG"));
 }
 
 TEST_F(NamingTest, OkCopiesTheWorkingRulesBackCancelKeepsThem)
@@ -296,7 +316,7 @@ TEST_F(NamingTest, OkCopiesTheWorkingRulesBackCancelKeepsThem)
     EXPECT_EQ(Slots(Form1->strname1), (std::vector<P>{kFree, kFree, kFree, kFree, {2, 5}, {0, 6}}));
     EXPECT_EQ(Build(), QStringLiteral("N1_张三.JPG"));
 
-    // Saved and loaded again (index 5 is forced back to 身份证号).
+    // Saved as the window shows it.
     Form1->Button4->Click();
     TIniFile ini(IniPath());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("鼠标参数"), "strname1[4].col", 9), 2);

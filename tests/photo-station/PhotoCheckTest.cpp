@@ -167,6 +167,17 @@ TEST_F(PhotoCheck, NamesThatLeaveTheFolderOrNameAFolderHaveNoPhoto)
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
+// A folder named like the photo, exactly as the lookup spells it, lies beside the photo saved
+// as ".JPG": the photo is shown.
+TEST_F(PhotoCheck, FolderNamedLikeThePhotoDoesNotHideIt)
+{
+    ASSERT_TRUE(QDir(photos).mkdir(QStringLiteral("8.jpg")));
+    WriteFileBytes(photos + QStringLiteral("/8.JPG"), SolidJpeg(20, 20, kGreen));
+    RightClick(1, QStringLiteral("8"));
+    ExpectPhoto(kGreen);
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
 TEST_F(PhotoCheck, EmptyFolderLooksTheNameUpInTheCurrentFolder)
 {
     const QString previous = QDir::currentPath();

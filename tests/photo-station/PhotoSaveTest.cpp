@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <random>
 
@@ -251,7 +253,7 @@ TEST_F(PhotoSaveTest, OverwriteQuestion)
         ASSERT_EQ(ui.records.size(), 1);
         EXPECT_EQ(ui.records[0].kind, QStringLiteral("box"));
         EXPECT_EQ(ui.records[0].text, PathOf(kName) + QStringLiteral("文件已经存在!!!\r是否覆盖?"));
-        EXPECT_EQ(ui.records[0].flags, MB_YESNO | MB_ICONWARNING);
+        EXPECT_EQ(ui.records[0].flags, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         EXPECT_EQ(Bytes(PathOf(onDisk)), old);
         EXPECT_EQ(Entries(), QStringList{onDisk});
         EXPECT_TRUE(Form2->IsShowing());
@@ -268,6 +270,32 @@ TEST_F(PhotoSaveTest, OverwriteQuestion)
         EXPECT_FALSE(Form2->IsShowing());
         EXPECT_EQ(Form1->Edit1->Text(), QString());
     }
+}
+
+// The program's own question box, answered with Return: the photo that is there stays.
+TEST_F(PhotoSaveTest, ReturnInTheOverwriteQuestionKeepsThePhoto)
+{
+    const QByteArray old("old photo");
+    WriteFileBytes(PathOf(kName), old);
+    Crop(1, kName);
+    SetUi(nullptr);
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(10);
+    QTest::mouseClick(Form2->Button1->Widget(), Qt::LeftButton);
+    answer.stop();
+    SetUi(&ui);
+    EXPECT_EQ(asked, PathOf(kName) + QStringLiteral("文件已经存在!!!\n是否覆盖?"));
+    EXPECT_EQ(Bytes(PathOf(kName)), old);
+    EXPECT_EQ(Form1->StringGrid1->Cell(5, 1), QString());
+    EXPECT_EQ(Form1->StringGrid1->CurrentRow(), 1);
+    EXPECT_TRUE(Form2->IsShowing());
 }
 
 TEST_F(PhotoSaveTest, OverwritingALinkReplacesTheLinkItselfAndWritesNothingOutside)

@@ -56,7 +56,7 @@ TEST_F(KameritTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
     EXPECT_EQ(ini.ReadInteger(s, "m12.SpinEdit1.Value", 0), 3);
     EXPECT_EQ(ini.ReadInteger(s, "m13.SpinEdit3.Value", 0), 381);
     EXPECT_EQ(ini.ReadInteger(s, "m13.SpinEdit4.Value", 0), 60);
-    // 26 + 24 keys, slots free but the four forced ones.
+    // 26 + 24 keys, slots free but those of the default rules.
     const QString text = QString::fromUtf8(Bytes(IniPath()));
     EXPECT_EQ(text.count(QLatin1Char('=')), 50);
     const QString m = QStringLiteral("鼠标参数");
@@ -109,10 +109,10 @@ TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
         ini.WriteString(QStringLiteral("程序参数"), "m12.CheckBox1.Checked", QStringLiteral("2"));
         ini.WriteString(QStringLiteral("程序参数"), "m9.CheckBox2.Checked", QStringLiteral("2"));
         ini.WriteString(QStringLiteral("程序参数"), "m9.CheckBox3.Checked", QStringLiteral("0"));
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].col", 4);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].sunxu", 7);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[0].col", 1);
-        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[0].sunxu", 2);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[4].col", 0);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[4].sunxu", 5);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].col", 3);
+        ini.WriteInteger(QStringLiteral("鼠标参数"), "strname1[5].sunxu", 6);
     }
     const QByteArray before = Bytes(IniPath());
     Start();
@@ -124,11 +124,16 @@ TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
     EXPECT_TRUE(Form9->CheckBox2->Checked());
     EXPECT_FALSE(Form9->CheckBox3->Checked());         // the mode pair stays exclusive
     EXPECT_TRUE(Form9->Edit3->Enabled());
-    EXPECT_EQ(Form1->strname1[5].col, 2);              // forced again
-    EXPECT_EQ(Form1->strname1[5].sunxu, 1);
-    EXPECT_EQ(Form1->strname1[0].col, 1);              // free slots keep the file's values
-    EXPECT_EQ(Form1->strname1[0].sunxu, 2);
-    EXPECT_EQ(clickcount1, 1);
+    // Rule 1 as the file holds it; rule 2, of which the file holds no part, the default.
+    EXPECT_EQ(Form1->strname1[4].col, 0);
+    EXPECT_EQ(Form1->strname1[4].sunxu, 5);
+    EXPECT_EQ(Form1->strname1[5].col, 3);
+    EXPECT_EQ(Form1->strname1[5].sunxu, 6);
+    EXPECT_EQ(Form1->strname1[0].col, -1);
+    EXPECT_EQ(clickcount1, 6);
+    EXPECT_EQ(Form1->strname2[3].col, 5);
+    EXPECT_EQ(Form1->strname2[5].col, 0);
+    EXPECT_EQ(clickcount2, 3);
 }
 
 TEST_F(KameritTest, SaveSettingsWritesEveryKeyAndKeepsOtherSections)

@@ -169,7 +169,8 @@ TEST_F(WorkPictureTest, ZoomBelowTwoPixelsShowsTheWorkPictureAndAnOversizedZoomI
     EXPECT_EQ(Form1->Image1->Width(), 40);
     EXPECT_TRUE(ViewPixels() == small);
     EXPECT_EQ(ExStyle(), 0) << "the window style step runs only after a zoom without error";
-    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("2.0倍"));
+    // The zoom field still tells the zoom on screen.
+    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.0倍"));
 }
 
 TEST_F(WorkPictureTest, GrooveClicksAndPageKeysLeaveTheZoomWhereItIs)
@@ -303,8 +304,9 @@ TEST_F(WorkPictureTest, OpenPictureShowsItAtItsOwnSizeWhateverTheZoom)
         EXPECT_TRUE(ViewPixels() == *WorkBitmap);
         EXPECT_EQ(Form1->Image1->Width(), c.w);
         EXPECT_EQ(Form1->Image1->Height(), c.h);
+        // The slider keeps its place; the zoom field tells what the view shows.
         EXPECT_EQ(Form1->TrackBar1->Position(), 130);
-        EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.3倍"));
+        EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.0倍"));
         EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
         EXPECT_TRUE(Form1->RzPanel1->Visible());
     }
@@ -322,9 +324,12 @@ TEST_F(WorkPictureTest, OpenPictureShowsItAtItsOwnSizeWhateverTheZoom)
     Zoom(130);
     EXPECT_EQ(Form1->Image1->Width(), 39);
     EXPECT_EQ(Form1->Image1->Height(), 26);
+    EXPECT_EQ(Form1->Edit3->Text(), QStringLiteral("1.3倍"));
 }
 
-TEST_F(WorkPictureTest, FailedOrCancelledOpenChangesNothingAndShowsTheCropBoxAgain)
+// A picture that cannot be opened leaves nothing to crop: the picture shown before is not the
+// one the operator meant, and must not become the next student's photo.
+TEST_F(WorkPictureTest, FailedOpenLeavesNothingToCropAndCancelChangesNothing)
 {
     const QByteArray good = graphics::EncodeJpeg(Pattern(64, 48), 90);
     QByteArray corrupt = good;
@@ -337,41 +342,38 @@ TEST_F(WorkPictureTest, FailedOrCancelledOpenChangesNothingAndShowsTheCropBoxAga
         {"text.jpg", QByteArray("not a picture")},
         {"empty.bmp", QByteArray()},
     };
+    QStringList paths;
+    for (const auto &b : bad)
+        paths << WriteFile(files, QString::fromLatin1(b.name), b.data);
+    paths << files.filePath(QStringLiteral("missing.jpg"));
+    const QString shown = WriteFile(files, QStringLiteral("good.jpg"), good);
 
-    for (bool withPicture : {false, true}) {
-        if (withPicture) {
-            *WorkBitmap = Pattern(50, 40);
-            Zoom(120);
-        }
-        const Bitmap work = *WorkBitmap;
-        const Bitmap view = ViewPixels();
-        const QRect bounds = Form1->Image1->BoundsRect();
-        const bool cropEnabled = Form1->RzBitBtn4->Enabled();
-        QStringList paths;
-        for (const auto &b : bad)
-            paths << WriteFile(files, QString::fromLatin1(b.name), b.data);
-        paths << files.filePath(QStringLiteral("missing.jpg"));
-        for (const QString &path : paths) {
-            SCOPED_TRACE(path.toStdString());
-            ui.Clear();
-            Open(path);
-            const QStringList errors = ui.Texts(QStringLiteral("error"));
-            ASSERT_EQ(errors.size(), 1);
-            EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
-            EXPECT_TRUE(*WorkBitmap == work);
-            EXPECT_TRUE(ViewPixels() == view);
-            EXPECT_EQ(Form1->Image1->BoundsRect(), bounds);
-            EXPECT_EQ(Form1->RzBitBtn4->Enabled(), cropEnabled);
-            EXPECT_TRUE(Form1->RzPanel1->Visible());
-        }
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        Open(shown);
+        ASSERT_TRUE(Form1->RzBitBtn4->Enabled());
+        ui.Clear();
+        Open(path);
+        const QStringList errors = ui.Texts(QStringLiteral("error"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+        EXPECT_TRUE(WorkBitmap->Empty());
+        EXPECT_TRUE(Form1->Image1->Picture().isNull());
+        EXPECT_FALSE(Form1->RzBitBtn4->Enabled());
+        EXPECT_TRUE(Form1->RzPanel1->Visible());
+        // A slider move has nothing to show either.
+        Zoom(120);
+        EXPECT_TRUE(Form1->Image1->Picture().isNull());
     }
 
     // Cancel: not even the crop box moves.
+    Open(shown);
     ui.Clear();
     const Bitmap work = *WorkBitmap;
     Form1->RzBitBtn9->Click();
     EXPECT_EQ(ui.Texts(QStringLiteral("file")).size(), 1);
     EXPECT_TRUE(*WorkBitmap == work);
+    EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
     EXPECT_TRUE(Form1->RzPanel1->Visible());
 }
 

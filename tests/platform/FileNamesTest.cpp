@@ -48,3 +48,30 @@ TEST(FindFileNoCase, ExactThenSingleThenFirstInByteOrder)
     EXPECT_EQ(FindFileNoCase(tmp.path(), "none.jpg"), QString());
     EXPECT_EQ(FindFileNoCase(tmp.path(), "../abc.jpg"), QString());
 }
+
+TEST(FindFileNoCase, PassesOverEntriesOfAnotherKind)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("7.Jpg"));
+    QFile photo(tmp.filePath("7.JPG"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.close();
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("class"));
+    QFile file(tmp.filePath("CLASS"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        const char *name;
+        EntryKind kind;
+        const char *want;
+    } cases[] = {
+        {"7.Jpg", EntryKind::Any, "7.Jpg"},
+        {"7.Jpg", EntryKind::File, "7.JPG"},
+        {"7.jpg", EntryKind::Folder, "7.Jpg"},
+        {"CLASS", EntryKind::Folder, "class"},
+        {"class", EntryKind::File, "CLASS"},
+        {"none", EntryKind::File, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FindFileNoCase(tmp.path(), c.name, c.kind), *c.want ? tmp.filePath(c.want) : QString()) << c.name;
+}

@@ -64,6 +64,10 @@ protected:
         WritePhoto(photos + QStringLiteral("/Class2/C1.Jpg"), Colour::Green);
         ASSERT_TRUE(QDir().mkpath(photos + QStringLiteral("/D1.Jpg")));
         WritePhoto(photos + QStringLiteral("/Class2/D1.Jpg"), Colour::Green);
+        ASSERT_TRUE(QDir().mkpath(photos + QStringLiteral("/F1.Jpg")));
+        WritePhoto(photos + QStringLiteral("/F1.JPG"), Colour::Red);
+        WritePhoto(photos + QStringLiteral("/Class3"), Colour::Red);
+        WritePhoto(photos + QStringLiteral("/CLASS3/G1.Jpg"), Colour::Green);
         WritePhoto(photos + QStringLiteral("/E1.jpeg"), Colour::Red);
         WritePhoto(photos + QStringLiteral("/11010120050404123X.jpg"), Colour::Red);
         WritePhoto(photos + QStringLiteral("/.Jpg"), Colour::Red);
@@ -108,6 +112,8 @@ TEST_F(PhotoLookup, NamesAreResolvedInsideThePhotoFolderOnly)
         {"B2", "CLASS2", Colour::Green},              // the subfolder in another case
         {"C1", "Class2", Colour::Red},                // the photo folder's own photo wins
         {"D1", "Class2", Colour::Green},              // a folder named like the photo is no photo
+        {"F1", "", Colour::Red},                      // nor does it hide the photo beside it
+        {"G1", "Class3", Colour::Green},              // a file named like the subfolder hides nothing
         {"E1", "", Colour::None},                     // no other extension
         {"11010120050404123x", "", Colour::Red},      // a final x matches X
         {"L1", "Class2", Colour::Red},                // a link that stays inside the folder
