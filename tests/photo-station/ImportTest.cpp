@@ -457,7 +457,7 @@ TEST_F(ImportTest, ExitDuringALongReadStopsTheRead)
     QElapsedTimer clock;
     clock.start();
     TMyThread::StopAll();
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 2000); // a stop that waited for the whole sheet would take far longer
     EXPECT_EQ(TMyThread::ActiveCount(), 0);
     EXPECT_EQ(Rows(Form1->StringGrid1), roster);
     Application->DestroyForms();

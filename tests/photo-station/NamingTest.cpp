@@ -458,7 +458,10 @@ TEST_F(NamingTest, DamagedSlotsFromTheSettingsFileAreNoParts)
     EXPECT_EQ(Slots(workname1), (std::vector<P>{kFree, kFree, kFree, kFree, {2, 5}, {4, 6}}));
 }
 
-TEST_F(KameritTest, RuleGridsShowEveryCellAtAnyScreenResolution)
+// The naming window alone, created at each screen resolution.
+class NamingTestScreens : public KameritTest {};
+
+TEST_F(NamingTestScreens, RuleGridsShowEveryCellAtAnyScreenResolution)
 {
     for (int dpi : {96, 120, 144}) {
         SetScreenOverride(screenWidth, screenHeight, dpi);

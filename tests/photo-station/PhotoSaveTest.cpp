@@ -554,7 +554,10 @@ TEST_F(PhotoSaveTest, SetJpegDensityPatchesTheFirstJfifInTheFirst50Bytes)
 
 } // namespace
 
-TEST_F(KameritTest, StoredQualityLoadsSilentlyBeforeAnyCrop)
+// A start with a stored quality, before any photo.
+class PhotoSaveTestAtStart : public KameritTest {};
+
+TEST_F(PhotoSaveTestAtStart, StoredQualityLoadsSilentlyBeforeAnyCrop)
 {
     {
         TIniFile ini(IniPath());

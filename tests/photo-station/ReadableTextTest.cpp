@@ -15,7 +15,7 @@ using testsupport::CutOff;
 
 namespace {
 
-class ScreenTest : public KameritTest, public ::testing::WithParamInterface<QSize> {
+class ReadableTextTest : public KameritTest, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ std::string SizeName(const ::testing::TestParamInfo<QSize> &info)
 // Every window, shown on the screen: no caption cut off, no control cut off by its parent, no font
 // drawn below 9 points (12 pixels at 96 dpi), whatever the adaptation made of the design's font
 // sizes.
-TEST_P(ScreenTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoints)
+TEST_P(ReadableTextTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoints)
 {
     Start();
     for (TForm *form : Windows()) {
@@ -65,7 +65,7 @@ TEST_P(ScreenTest, EveryCaptionAndControlShowsWholeAndNoFontIsDrawnBelowNinePoin
 
 // The first show lays the main window out as a resize does: the view fills its area, the whole
 // crop box shows, and the status line lies along the bottom of the zoom bar.
-TEST_P(ScreenTest, FirstShowFillsTheViewAndShowsTheWholeCropBox)
+TEST_P(ReadableTextTest, FirstShowFillsTheViewAndShowsTheWholeCropBox)
 {
     Start();
     EXPECT_EQ(Form1->ScrollBox1->Width(), Form1->Panel1->Width() - 6);
@@ -82,7 +82,7 @@ TEST_P(ScreenTest, FirstShowFillsTheViewAndShowsTheWholeCropBox)
 }
 
 // Each hint shows whole in the part of the status line the buttons leave free.
-TEST_P(ScreenTest, EveryHintShowsWholeInTheStatusLine)
+TEST_P(ReadableTextTest, EveryHintShowsWholeInTheStatusLine)
 {
     Start();
     const int room = Form1->Button3->Left() - Form1->Label4->Left();
@@ -102,6 +102,6 @@ TEST_P(ScreenTest, EveryHintShowsWholeInTheStatusLine)
     EXPECT_EQ(hints, 23);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
+INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
                          ::testing::Values(QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)),
                          SizeName);

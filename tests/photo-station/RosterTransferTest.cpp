@@ -46,7 +46,7 @@ TEST(RosterTransferBlock, LayoutAndCharacterSafeCut)
 
 namespace {
 
-class HandOverTest : public KameritTest {
+class RosterTransferTest : public KameritTest {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_F(HandOverTest, RowsGoToTheGridAndTheCountFollowsTheLastRow)
+TEST_F(RosterTransferTest, RowsGoToTheGridAndTheCountFollowsTheLastRow)
 {
     TStringGrid *grid = Form1->StringGrid1;
     ASSERT_EQ(grid->RowCount(), 20);
@@ -116,7 +116,7 @@ TEST_F(HandOverTest, RowsGoToTheGridAndTheCountFollowsTheLastRow)
     EXPECT_EQ(grid->RowCount(), 4);
 }
 
-TEST_F(HandOverTest, NoBlockMeansNoRows)
+TEST_F(RosterTransferTest, NoBlockMeansNoRows)
 {
     view.Reset();
     block.reset();

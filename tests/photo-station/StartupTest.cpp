@@ -26,7 +26,9 @@ QByteArray Bytes(const QString &path)
 }
 } // namespace
 
-TEST_F(KameritTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
+class StartupTest : public KameritTest {};
+
+TEST_F(StartupTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
 {
     bool aboutShownBeforeMessage = false;
     ui.onRecord = [&](const ScriptedUi::Record &r) {
@@ -82,7 +84,7 @@ TEST_F(KameritTest, FirstStartWritesDefaultsAndTicksTheDefaultNamingSlots)
 
 // The about window is answered from the keyboard: Tab leaves the text for "我同意", whatever
 // holds the focus, and Return presses it.
-TEST_F(KameritTest, AboutWindowIsAnsweredFromTheKeyboard)
+TEST_F(StartupTest, AboutWindowIsAnsweredFromTheKeyboard)
 {
     Start();
     ASSERT_TRUE(Form3->IsShowing());
@@ -98,7 +100,7 @@ TEST_F(KameritTest, AboutWindowIsAnsweredFromTheKeyboard)
     EXPECT_TRUE(Form1->IsShowing());
 }
 
-TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
+TEST_F(StartupTest, StartWithSettingsFileIsSilentAndWritesNothing)
 {
     {
         TIniFile ini(IniPath());
@@ -136,7 +138,7 @@ TEST_F(KameritTest, StartWithSettingsFileIsSilentAndWritesNothing)
     EXPECT_EQ(clickcount2, 3);
 }
 
-TEST_F(KameritTest, SaveSettingsWritesEveryKeyAndKeepsOtherSections)
+TEST_F(StartupTest, SaveSettingsWritesEveryKeyAndKeepsOtherSections)
 {
     {
         TIniFile ini(IniPath());
@@ -156,7 +158,7 @@ TEST_F(KameritTest, SaveSettingsWritesEveryKeyAndKeepsOtherSections)
     EXPECT_EQ(QString::fromUtf8(Bytes(IniPath())).count(QLatin1Char('=')), 51);
 }
 
-TEST_F(KameritTest, SaveSettingsThatCannotWriteShowsTheErrorBox)
+TEST_F(StartupTest, SaveSettingsThatCannotWriteShowsTheErrorBox)
 {
     // A regular file where the program folder should be: no write can succeed, even as root.
     QFile blocker(dir.filePath("blocked"));
@@ -170,7 +172,7 @@ TEST_F(KameritTest, SaveSettingsThatCannotWriteShowsTheErrorBox)
     EXPECT_TRUE(ui.Texts(QStringLiteral("error")).first().startsWith(QStringLiteral("Unable to write to ")));
 }
 
-TEST_F(KameritTest, DamagedSettingsFiles)
+TEST_F(StartupTest, DamagedSettingsFiles)
 {
     const QString section = QStringLiteral("程序参数");
     const QString lost = QStringLiteral("环境变量存储文件丢失,系统恢复初始值");
@@ -270,7 +272,7 @@ TEST_F(KameritTest, DamagedSettingsFiles)
     EXPECT_FALSE(QFileInfo("/dev/zero").isFile());
 }
 
-TEST_F(KameritTest, ResetSettings)
+TEST_F(StartupTest, ResetSettings)
 {
     Start();
     ui.Clear();
@@ -307,7 +309,7 @@ TEST_F(KameritTest, ResetSettings)
               QStringList{QStringLiteral("恢复初始值失败！请找到") + IniPath() + QStringLiteral("文件删除即可.")});
 }
 
-TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
+TEST_F(StartupTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
 {
     Start();
     auto *grid = Form1->StringGrid1;
@@ -346,7 +348,7 @@ TEST_F(KameritTest, RightClickOnTheRosterOpensTheCheckWindowForNameColumnsOnly)
     EXPECT_TRUE(ui.Texts("error").isEmpty());
 }
 
-TEST_F(KameritTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)
+TEST_F(StartupTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)
 {
     Start();
     ui.Clear();
@@ -368,7 +370,7 @@ TEST_F(KameritTest, FolderButtonTakesThePickedFolderOrEmptiesTheField)
     EXPECT_EQ(Form1->Edit2->Text(), QString());
 }
 
-TEST_F(KameritTest, BrowseForFolderWithoutInitialFolderIsNotTopmost)
+TEST_F(StartupTest, BrowseForFolderWithoutInitialFolderIsNotTopmost)
 {
     ui.folders.push_back(QStringLiteral("/"));
     EXPECT_EQ(BrowseForFolder(QStringLiteral("t"), QString()), QStringLiteral("/"));
@@ -376,7 +378,7 @@ TEST_F(KameritTest, BrowseForFolderWithoutInitialFolderIsNotTopmost)
     EXPECT_EQ(BrowseInitialFolder, QString());
 }
 
-TEST_F(KameritTest, CompanionStartsOnlyFromTheProgramFolder)
+TEST_F(StartupTest, CompanionStartsOnlyFromTheProgramFolder)
 {
     Start();
     // Missing: nothing happens, no box.
@@ -414,7 +416,7 @@ TEST_F(KameritTest, CompanionStartsOnlyFromTheProgramFolder)
     EXPECT_TRUE(ui.records.isEmpty());
 }
 
-TEST_F(KameritTest, HintsStayUntilAnotherHintReplacesThem)
+TEST_F(StartupTest, HintsStayUntilAnotherHintReplacesThem)
 {
     Start();
     struct Case {
@@ -438,7 +440,7 @@ TEST_F(KameritTest, HintsStayUntilAnotherHintReplacesThem)
     EXPECT_EQ(Form1->Label4->Caption(), QStringLiteral("把所有参数都恢复到初始值."));
 }
 
-TEST_F(KameritTest, AboutWindowCentresEachTimeItBecomesVisible)
+TEST_F(StartupTest, AboutWindowCentresEachTimeItBecomesVisible)
 {
     Start();
     EXPECT_TRUE(Form3->IsShowing());
@@ -455,7 +457,7 @@ TEST_F(KameritTest, AboutWindowCentresEachTimeItBecomesVisible)
     EXPECT_EQ(Form3->Left(), expectedLeft);
 }
 
-TEST_F(KameritTest, WindowsThatOpenWindowsShowThemWithoutModality)
+TEST_F(StartupTest, WindowsThatOpenWindowsShowThemWithoutModality)
 {
     Start();
     struct Case {
@@ -472,7 +474,7 @@ TEST_F(KameritTest, WindowsThatOpenWindowsShowThemWithoutModality)
     EXPECT_TRUE(Form1->IsShowing());
 }
 
-TEST_F(KameritTest, ResizeKeepsTheWorkViewAtTheTopLeft)
+TEST_F(StartupTest, ResizeKeepsTheWorkViewAtTheTopLeft)
 {
     Start();
     Form1->Image1->SetLeft(40);
@@ -485,7 +487,7 @@ TEST_F(KameritTest, ResizeKeepsTheWorkViewAtTheTopLeft)
     EXPECT_EQ(Form1->Image1->Top(), 0);
 }
 
-TEST_F(KameritTest, WindowsAreCreatedInOrderAndExitClosesTheMainWindow)
+TEST_F(StartupTest, WindowsAreCreatedInOrderAndExitClosesTheMainWindow)
 {
     Start();
     EXPECT_EQ(Application->MainForm, Form1);
@@ -501,7 +503,7 @@ TEST_F(KameritTest, WindowsAreCreatedInOrderAndExitClosesTheMainWindow)
     EXPECT_EQ(WorkBitmap, nullptr);
 }
 
-TEST_F(KameritTest, NoCaptureDriverLeavesTheVideoWindowAndAnEmptyDeviceList)
+TEST_F(StartupTest, NoCaptureDriverLeavesTheVideoWindowAndAnEmptyDeviceList)
 {
     Start();
     EXPECT_EQ(Form1->ListBox1->Items().Count(), 0);
@@ -509,7 +511,7 @@ TEST_F(KameritTest, NoCaptureDriverLeavesTheVideoWindowAndAnEmptyDeviceList)
     EXPECT_TRUE(Form1->VideoWindow1->Visible());
 }
 
-TEST_F(KameritTest, DevicesAreListedAndTheFirstSelected)
+TEST_F(StartupTest, DevicesAreListedAndTheFirstSelected)
 {
     devices = {QStringLiteral("USB Camera"), QStringLiteral("Second")};
     capture::SetVideoInputDevicesOverride(&devices);

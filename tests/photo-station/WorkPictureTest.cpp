@@ -2,6 +2,7 @@
 #include "KameritFixture.h"
 #include "PictureRoutines.h"
 #include "ColourOffsets.h"
+#include "TestSupport.h"
 
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
@@ -18,6 +19,7 @@
 
 using graphics::Bitmap;
 using namespace vcl;
+using testsupport::WriteFileIn;
 
 namespace {
 
@@ -46,14 +48,6 @@ Bitmap ViewPixels()
     return Bitmap::FromQImage(Form1->Image1->Picture());
 }
 
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return path;
-}
 
 QByteArray Encoded(const QImage &image, const char *format)
 {
@@ -293,7 +287,7 @@ TEST_F(WorkPictureTest, OpenPictureShowsItAtItsOwnSizeWhateverTheZoom)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = WriteFile(files, QString::fromLatin1(c.name), c.data);
+        const QString path = WriteFileIn(files, QString::fromLatin1(c.name), c.data);
         Open(path);
         EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty()) << ui.Texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(ui.lastFileRequest.filter, QStringLiteral("jpge|*.jpg|bmp|*.bmp|all|*.*"));
@@ -315,7 +309,7 @@ TEST_F(WorkPictureTest, OpenPictureShowsItAtItsOwnSizeWhateverTheZoom)
     EXPECT_EQ(WorkBitmap->ScanLine(0)[3], 255);
     EXPECT_EQ(WorkBitmap->ScanLine(0)[4], 128);
 
-    Open(WriteFile(files, QStringLiteral("gray2.jpg"), Encoded(gray, "JPG")));
+    Open(WriteFileIn(files, QStringLiteral("gray2.jpg"), Encoded(gray, "JPG")));
     for (int x = 0; x < 30; ++x) {
         const uint8_t *p = WorkBitmap->ScanLine(5) + 3 * x;
         ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x;
@@ -344,9 +338,9 @@ TEST_F(WorkPictureTest, FailedOpenLeavesNothingToCropAndCancelChangesNothing)
     };
     QStringList paths;
     for (const auto &b : bad)
-        paths << WriteFile(files, QString::fromLatin1(b.name), b.data);
+        paths << WriteFileIn(files, QString::fromLatin1(b.name), b.data);
     paths << files.filePath(QStringLiteral("missing.jpg"));
-    const QString shown = WriteFile(files, QStringLiteral("good.jpg"), good);
+    const QString shown = WriteFileIn(files, QStringLiteral("good.jpg"), good);
 
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
@@ -379,7 +373,7 @@ TEST_F(WorkPictureTest, FailedOpenLeavesNothingToCropAndCancelChangesNothing)
 
 TEST_F(WorkPictureTest, OpenPictureAppliesTheStoredOffsetsWhenTicked)
 {
-    const QString path = WriteFile(files, QStringLiteral("p.bmp"), graphics::EncodeBmp(Pattern(20, 15)));
+    const QString path = WriteFileIn(files, QStringLiteral("p.bmp"), graphics::EncodeBmp(Pattern(20, 15)));
     Form11->TrackBarRed->SetPosition(40);
     Form11->TrackBarBlue->SetPosition(-30);
     Open(path);

@@ -16,6 +16,7 @@
 
 using graphics::Bitmap;
 using graphics::PixelFormat;
+using testsupport::WriteFileIn;
 
 namespace {
 
@@ -28,14 +29,6 @@ QByteArray ToBmp(const QImage &image)
     return data;
 }
 
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return path;
-}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -122,7 +115,7 @@ TEST(Bmp, LoadsFilesWrittenByQt)
     const QImage colour = Colourful(5, 3); // odd width: padded rows
     const QByteArray bmp24 = ToBmp(colour);
     ASSERT_EQ(uint8_t(bmp24[28]), 24) << "Qt wrote a 24-bit file";
-    const Bitmap loaded = graphics::LoadBmpFile(WriteFile(dir, QStringLiteral("c.bmp"), bmp24));
+    const Bitmap loaded = graphics::LoadBmpFile(WriteFileIn(dir, QStringLiteral("c.bmp"), bmp24));
     EXPECT_EQ(loaded.Format(), PixelFormat::Bit24);
     EXPECT_EQ(loaded, Bitmap::FromQImage(colour));
 
@@ -140,7 +133,7 @@ TEST(Bmp, LoadsFilesWrittenByQt)
                 indexed.setPixel(x, y, uint((x + 3 * y) % colours));
         const QByteArray file = ToBmp(indexed);
         ASSERT_EQ(uint8_t(file[28]), bits) << "Qt wrote a " << bits << "-bit file";
-        EXPECT_EQ(graphics::LoadBmpFile(WriteFile(dir, QStringLiteral("i.bmp"), file)), Bitmap::FromQImage(indexed))
+        EXPECT_EQ(graphics::LoadBmpFile(WriteFileIn(dir, QStringLiteral("i.bmp"), file)), Bitmap::FromQImage(indexed))
             << bits;
     }
 }
@@ -231,7 +224,7 @@ TEST(Bmp, TruncatedCorruptAndHostileFilesAreErrors)
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
-        const QString path = WriteFile(dir, QStringLiteral("bad.bmp"), c.file);
+        const QString path = WriteFileIn(dir, QStringLiteral("bad.bmp"), c.file);
         const QString error = testsupport::ErrorOf([&] { graphics::LoadBmpFile(path); });
         EXPECT_FALSE(error.isEmpty()) << c.what << " was accepted";
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
@@ -275,7 +268,7 @@ TEST(Bmp, SaveWritesA24BitFileThatLoadsBack)
 TEST(Bmp, FailedSaveLeavesNothingBehind)
 {
     QTemporaryDir dir;
-    const QString blocker = WriteFile(dir, QStringLiteral("folder"), QByteArray("a file, not a folder"));
+    const QString blocker = WriteFileIn(dir, QStringLiteral("folder"), QByteArray("a file, not a folder"));
     const QString path = blocker + QStringLiteral("/Capture.bmp");
     const QString error = testsupport::ErrorOf([&] { graphics::SaveBmpFile(Bitmap(2, 2), path); });
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
@@ -292,18 +285,18 @@ TEST(Bmp, LoadPictureFileGoesByContentNotExtension)
 {
     QTemporaryDir dir;
     const Bitmap picture = Bitmap::FromQImage(Colourful(6, 4));
-    const QString jpegAsBmp = WriteFile(dir, QStringLiteral("photo.bmp"), graphics::EncodeJpeg(picture, 95));
-    const QString bmpAsJpg = WriteFile(dir, QStringLiteral("photo.jpg"), graphics::EncodeBmp(picture));
+    const QString jpegAsBmp = WriteFileIn(dir, QStringLiteral("photo.bmp"), graphics::EncodeJpeg(picture, 95));
+    const QString bmpAsJpg = WriteFileIn(dir, QStringLiteral("photo.jpg"), graphics::EncodeBmp(picture));
     EXPECT_EQ(graphics::LoadPictureFile(bmpAsJpg), picture);
     const Bitmap fromJpeg = graphics::LoadPictureFile(jpegAsBmp);
     EXPECT_EQ(fromJpeg.Width(), 6);
     EXPECT_EQ(fromJpeg.Height(), 4);
 
     for (const QByteArray &data : {QByteArray(), QByteArray("B"), QByteArray("GIF89a...")}) {
-        const QString path = WriteFile(dir, QStringLiteral("other.jpg"), data);
+        const QString path = WriteFileIn(dir, QStringLiteral("other.jpg"), data);
         const QString error = testsupport::ErrorOf([&] { graphics::LoadPictureFile(path); });
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
-    const QString damaged = WriteFile(dir, QStringLiteral("cut.jpg"), graphics::EncodeJpeg(picture, 95).left(100));
+    const QString damaged = WriteFileIn(dir, QStringLiteral("cut.jpg"), graphics::EncodeJpeg(picture, 95).left(100));
     EXPECT_THROW(graphics::LoadPictureFile(damaged), vcl::Exception);
 }

@@ -74,7 +74,7 @@ QByteArray BiffLabelSst(int row, int column, std::uint32_t index)
     return BiffRecord(0x00FD, data);
 }
 
-QByteArray BiffDimension(std::uint32_t rows, std::uint16_t columns)
+[[maybe_unused]] QByteArray BiffDimension(std::uint32_t rows, std::uint16_t columns)
 {
     QByteArray data(14, '\0');
     Put32(data, 4, rows);

@@ -18,6 +18,7 @@
 
 using graphics::Bitmap;
 using graphics::PixelFormat;
+using testsupport::WriteFileIn;
 
 namespace {
 
@@ -56,14 +57,6 @@ QByteArray Bytes(std::initializer_list<int> list)
     return out;
 }
 
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return path;
-}
 
 // Markers of the stream up to the start of the scan.
 std::vector<int> MarkersBeforeScan(const QByteArray &jpeg)
@@ -201,7 +194,7 @@ TEST(Jpeg, GrayscaleLoadsAsTwentyFourBits)
     ASSERT_EQ(uint8_t(data[sof + 9]), 1) << "Qt wrote a one-component JPEG";
 
     QTemporaryDir dir;
-    const Bitmap bmp = graphics::LoadJpegFile(WriteFile(dir, QStringLiteral("gray.jpg"), data));
+    const Bitmap bmp = graphics::LoadJpegFile(WriteFileIn(dir, QStringLiteral("gray.jpg"), data));
     EXPECT_EQ(bmp.Format(), PixelFormat::Bit24);
     ASSERT_EQ(bmp.Width(), 20);
     ASSERT_EQ(bmp.Height(), 10);
@@ -285,7 +278,7 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
-        const QString path = WriteFile(dir, QString::fromLatin1(c.name), c.data);
+        const QString path = WriteFileIn(dir, QString::fromLatin1(c.name), c.data);
         const QString message = testsupport::ErrorOf([&] { graphics::LoadJpegFile(path); });
         EXPECT_FALSE(message.isEmpty()) << c.name << " was accepted";
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
@@ -313,7 +306,7 @@ TEST(Jpeg, StrayBytesBeforeAMarkerAreSkippedButATruncationIsNot)
     QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
-        const QString path = WriteFile(dir, QStringLiteral("stray.jpg"), c.data);
+        const QString path = WriteFileIn(dir, QStringLiteral("stray.jpg"), c.data);
         if (c.loads) {
             EXPECT_TRUE(graphics::DecodeJpeg(c.data) == expected);
             EXPECT_TRUE(graphics::LoadJpegFile(path) == expected);

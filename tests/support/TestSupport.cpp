@@ -62,6 +62,13 @@ void WriteFileBytes(const QString &path, const QByteArray &data)
     ASSERT_EQ(f.write(data), data.size()) << path.toStdString();
 }
 
+QString WriteFileIn(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    WriteFileBytes(path, data);
+    return path;
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
     if (getrlimit(RLIMIT_FSIZE, &saved_) != 0)

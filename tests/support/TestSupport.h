@@ -29,6 +29,9 @@ QByteArray FileBytes(const QString &path);
 // Writes a whole file; a failed open or short write fails the test.
 void WriteFileBytes(const QString &path, const QByteArray &data);
 
+// Writes a whole file named `name` in `dir` (as WriteFileBytes) and gives its path.
+QString WriteFileIn(const QTemporaryDir &dir, const QString &name, const QByteArray &data);
+
 // Cuts the files this process writes short at a size, as a full disk would, while it lives.
 class FileSizeLimit {
 public:
