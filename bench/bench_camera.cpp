@@ -24,7 +24,7 @@ namespace {
 void BM_PreviewFrame(benchmark::State &state)
 {
     capture::SimulatedCamera camera;
-    const int node = camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Bench"), QSize(1280, 720));
+    const int node = camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Bench"), {capture::SimulatedCamera::kMjpeg, QSize(1280, 720), 30});
     capture::SetDeviceCalls(&camera.Calls());
     QWidget parent;
     parent.resize(256, 192);
@@ -60,7 +60,7 @@ void BM_StillCapture(benchmark::State &state)
     vcl::SetProgramFolder(programFolder.path());
     vcl::SetScreenOverride(1366, 768, 96);
     capture::SimulatedCamera camera;
-    const int node = camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Bench"), QSize(1280, 720));
+    const int node = camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Bench"), {capture::SimulatedCamera::kMjpeg, QSize(1280, 720), 30});
     capture::SetDeviceCalls(&camera.Calls());
     vcl::ScriptedUi ui;
     CreateAllForms();

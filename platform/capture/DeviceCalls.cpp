@@ -1,6 +1,7 @@
 // The table of device calls: libv4l2's functions, the simulated camera, and the table in use.
 #include "DeviceCalls.h"
 
+#include "CaptureDevice.h"
 #include "SimulatedCamera.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ const DeviceCalls &Devices()
 
 void SetDeviceCalls(const DeviceCalls *calls)
 {
+    ForgetDevices(nullptr);
     g_installed = calls;
 }
 

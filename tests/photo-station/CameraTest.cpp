@@ -49,7 +49,8 @@ protected:
         Camera().Produce(node, int(frames));
         return PumpUntil([&] {
             capture::CaptureDevice *d = Form1->FilterGraph1->Device();
-            return d && d->FramesTaken() > 0 && d->Frame() == SimulatedCamera::Pattern(640, 480, frames - 1);
+            return d && d->FramesTaken() > 0 &&
+                   d->Frame() == SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, frames - 1);
         });
     }
 };
@@ -115,7 +116,7 @@ TEST_F(CameraTest, StillCaptureThroughTheStillFrameFile)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Capture.bmp"))));
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("Capture.bmp"))));
     // The newest frame, with the offsets applied once.
-    graphics::Bitmap expected = SimulatedCamera::Pattern(640, 480, 2);
+    graphics::Bitmap expected = SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 2);
     OffsetBitmapRGBInPlace(expected, 10, 0, -20, nullptr);
     EXPECT_EQ(*WorkBitmap, expected);
     EXPECT_EQ(Form1->Image1->Width(), 832);
@@ -210,7 +211,7 @@ TEST_F(CameraTest, ConnectBuildsTheGraphForTheChosenDevice)
     // The grabber's frame becomes the work picture, 32 bits turned into 24.
     ASSERT_TRUE(GraphShows(1, 2));
     ClickButton(Form1->RzBitBtn1);
-    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Pattern(640, 480, 1));
+    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 1));
     EXPECT_EQ(WorkBitmap->Format(), graphics::PixelFormat::Bit24);
     EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
 
