@@ -18,7 +18,10 @@ constexpr int kGraphTickMs = 33;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-TSysDevEnum::TSysDevEnum() : devices_(EnumerateDevices(Devices(), &skipped_)) {}
+TSysDevEnum::TSysDevEnum()
+{
+    devices_ = EnumerateDevices(Devices(), &skipped_);
+}
 
 QString TSysDevEnum::FriendlyName(int index) const
 {

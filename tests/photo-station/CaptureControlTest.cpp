@@ -30,23 +30,10 @@ using capture::SimulatedCamera;
 using testsupport::ErrorOf;
 using testsupport::HoldElsewhere;
 using testsupport::Near;
+using testsupport::WhenDialogOpens;
 using testsupport::PumpUntil;
 
 namespace {
-
-// Runs `act` on the modal dialog called `name` once it is open; `opened` tells whether it was.
-void WhenDialogOpens(const QString &name, std::function<void(QDialog *)> act, bool *opened, int tries = 300)
-{
-    QTimer::singleShot(5, [=] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->objectName() == name) {
-            *opened = true;
-            act(dialog);
-        } else if (tries > 0) {
-            WhenDialogOpens(name, act, opened, tries - 1);
-        }
-    });
-}
 
 void Click(QDialog *dialog, const char *button)
 {

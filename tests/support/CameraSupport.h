@@ -3,10 +3,14 @@
 
 #include "capture/SimulatedCamera.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 
@@ -30,6 +34,20 @@ inline bool Near(QRgb a, QRgb b, int tolerance = 12)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Runs `act` on the modal dialog called `name` once it is open; `opened` tells whether it was.
+inline void WhenDialogOpens(const QString &name, std::function<void(QDialog *)> act, bool *opened, int tries = 300)
+{
+    QTimer::singleShot(5, [=] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->objectName() == name) {
+            *opened = true;
+            act(dialog);
+        } else if (tries > 0) {
+            WhenDialogOpens(name, act, opened, tries - 1);
+        }
+    });
 }
 
 } // namespace testsupport
