@@ -750,9 +750,16 @@ void CaptureDevice::CaptureLoop()
         }
         if (took == Take::Frame) {
             broken = false;
+            QSize previewSize;
+            {
+                std::lock_guard<std::mutex> lock(handover_);
+                previewSize = previewSize_;
+            }
+            QImage preview = previewSize.isEmpty() ? QImage() : threadScaler_.Scale(back_, previewSize);
             ++framesTaken_;
             std::lock_guard<std::mutex> lock(handover_);
             std::swap(back_, pending_);
+            std::swap(preview, pendingPreview_);
             pendingNew_ = true;
             pendingBytes_ = bytes;
             pendingTimeMs_ = timeMs;
@@ -792,6 +799,7 @@ CaptureDevice::Fetch CaptureDevice::FetchNewest()
         std::unique_lock<std::mutex> lock(handover_);
         if (pendingNew_) {
             std::swap(pending_, frame_);
+            std::swap(pendingPreview_, preview_);
             pendingNew_ = false;
             frameBytes_ = pendingBytes_;
             frameTimeMs_ = pendingTimeMs_;
@@ -857,6 +865,12 @@ bool CaptureDevice::WaitForFrame(int timeoutMs)
             return FetchNewest() == Fetch::NewFrame;
     }
     return false;
+}
+
+void CaptureDevice::SetPreviewSize(QSize size)
+{
+    std::lock_guard<std::mutex> lock(handover_);
+    previewSize_ = size;
 }
 
 void CaptureDevice::Pause()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "DeviceCalls.h"
+#include "FrameScaler.h"
 
 #include "graphics/Bitmap.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -117,8 +119,17 @@ public:
 
     // The newest frame (24 bits, top-down); empty before the first.
     const graphics::Bitmap &Frame() const { return frame_; }
+    // With the capture thread: each frame is also scaled to this size for the live picture, so
+    // that painting it costs the interface next to nothing. Preview is the newest frame's picture
+    // at that size (null when there is none at the size last asked for).
+    void SetPreviewSize(QSize size);
+    const QImage &Preview() const { return preview_; }
     bool HasFrame() const { return !frame_.Empty(); }
-    void DropFrame() { frame_ = graphics::Bitmap(); }
+    void DropFrame()
+    {
+        frame_ = graphics::Bitmap();
+        preview_ = QImage();
+    }
     // The newest frame's bytes as the device delivered them, and its capture time in ms.
     quint32 FrameBytes() const { return frameBytes_; }
     quint32 FrameTimeMs() const { return frameTimeMs_; }
@@ -185,6 +196,10 @@ private:
     graphics::Bitmap back_;    // the thread's
     graphics::Bitmap pending_; // newest converted frame not yet taken
     bool pendingNew_ = false;
+    QSize previewSize_;
+    QImage pendingPreview_;
+    QImage preview_;
+    FrameScaler threadScaler_;
     quint32 pendingBytes_ = 0, pendingTimeMs_ = 0;
     bool ended_ = false; // the thread stopped on an error
     int endError_ = 0;

@@ -134,9 +134,13 @@ void TVideoWindow::Paint(QPainter &painter)
     const QRect area = widget_->rect();
     CaptureDevice *device = graph_ ? graph_->Device() : nullptr;
     const bool showing = graph_ && graph_->playing_ && graph_->window_ == this && device && device->HasFrame();
-    if (showing)
-        painter.drawImage(0, 0, scaler_.Scale(device->Frame(), area.size()));
-    else {
+    if (device)
+        device->SetPreviewSize(area.size());
+    if (showing) {
+        // The capture thread has scaled the frame already, unless the window's size just changed.
+        const QImage &ready = device->Preview();
+        painter.drawImage(0, 0, ready.size() == area.size() ? ready : scaler_.Scale(device->Frame(), area.size()));
+    } else {
         painter.fillRect(area, Color().isValid() ? Color() : QColor(Qt::black));
         DrawNotice(painter, area, notice_);
     }

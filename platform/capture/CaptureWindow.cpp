@@ -428,7 +428,10 @@ void CaptureWindow::paintEvent(QPaintEvent *)
     }
     const graphics::Bitmap &frame = device_->Frame();
     if (scale_) {
-        p.drawImage(0, 0, scaler_.Scale(frame, size()));
+        // The capture thread has scaled the frame already, unless the window's size just changed.
+        device_->SetPreviewSize(size());
+        const QImage &ready = device_->Preview();
+        p.drawImage(0, 0, ready.size() == size() ? ready : scaler_.Scale(frame, size()));
         return;
     }
     // Unscaled: the frame at its own size from the top left, clipped by the window.
