@@ -443,7 +443,8 @@ std::vector<CaptureMode> CaptureDevice::Modes()
         desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (Xioctl(calls_, fd_, VIDIOC_ENUM_FMT, &desc) != 0)
             break;
-        if (!Convertible(desc.pixelformat))
+        // Formats libv4l2 makes up itself are left out: the camera's own are converted here.
+        if (!Convertible(desc.pixelformat) || (desc.flags & V4L2_FMT_FLAG_EMULATED))
             continue;
         auto add = [&](quint32 w, quint32 h) {
             if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
@@ -692,6 +693,11 @@ CaptureDevice::Take CaptureDevice::TakeFromDevice(graphics::Bitmap &into, int &e
             if (errno == EAGAIN)
                 break;
             error = errno;
+            // A passing fault (signal loss): a bad frame, unless it lasts.
+            if (error == EIO && !holding)
+                return Take::Bad;
+            if (error == EIO)
+                break;
             return Take::Lost;
         }
         if (buf.index >= buffers_.size()) {
@@ -771,8 +777,8 @@ void CaptureDevice::CaptureLoop()
                 brokenSince = Clock::now();
             }
             // An error the device keeps reporting without a frame: not a busy loop.
-            if (took != Take::Bad)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            if (took != Take::Bad || error != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(took == Take::Bad ? 10 : kPollMs));
         }
         if (broken && Clock::now() - brokenSince >= std::chrono::milliseconds(kBrokenStreamMs)) {
             end(EPROTO);

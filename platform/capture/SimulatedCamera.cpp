@@ -32,6 +32,7 @@ namespace {
 
 constexpr unsigned kMaxBuffers = 8;
 constexpr size_t kEncodedKept = 96;
+constexpr qsizetype kEncodedBytesKept = 64 << 20;
 
 struct SimControl {
     quint32 id;
@@ -883,6 +884,7 @@ QByteArray SimulatedCamera::Encoded(quint32 fourcc, int width, int height, quint
     static std::mutex mutex;
     static std::map<Key, QByteArray> kept;
     static std::deque<Key> order;
+    static qsizetype bytes = 0;
     const Key key{fourcc, width, height, frame, brightness};
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -895,7 +897,9 @@ QByteArray SimulatedCamera::Encoded(quint32 fourcc, int width, int height, quint
     std::lock_guard<std::mutex> lock(mutex);
     if (kept.emplace(key, data).second) {
         order.push_back(key);
-        if (order.size() > kEncodedKept) {
+        bytes += data.size();
+        while (order.size() > kEncodedKept || (bytes > kEncodedBytesKept && order.size() > 1)) {
+            bytes -= kept[order.front()].size();
             kept.erase(order.front());
             order.pop_front();
         }

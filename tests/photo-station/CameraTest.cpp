@@ -433,3 +433,24 @@ TEST_F(CameraTest, ADeviceThatDoesNotAnswerAtStartIsSkippedWithItsName)
     Application->DestroyForms();
     ASSERT_TRUE(PumpUntil([this] { return Camera().OpenHandles(1) == 0; }));
 }
+
+TEST_F(CameraTest, ConnectAndSettingsAskOnlyTheirOwnDevice)
+{
+    StartWith({QStringLiteral("Front"), QStringLiteral("Back")});
+    Camera().Log.clear();
+    ClickButton(Form1->Button2);
+    ASSERT_EQ(Form1->GraphRunning, -1);
+    bool formatShown = false, sourceShown = false;
+    WhenDialogOpens(QStringLiteral("FormatDialog"), [&](QDialog *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        WhenDialogOpens(QStringLiteral("SourceDialog"), [](QDialog *s) {
+            QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        }, &sourceShown);
+    }, &formatShown);
+    ClickButton(Form1->RzBitBtn5);
+    EXPECT_TRUE(formatShown);
+    EXPECT_TRUE(sourceShown);
+    // The other camera was not opened again by either.
+    EXPECT_FALSE(Camera().Log.contains(QStringLiteral("open /dev/video1"))) << Camera().Log.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Camera().Log.contains(QStringLiteral("open /dev/video0")));
+}

@@ -345,13 +345,17 @@ TEST_F(CaptureDeviceTest, CorruptAndShortFramesAreSkippedOnTheCaptureThread)
     camera.SetShortFrames(node, true);
     camera.Produce(node);
     camera.SetShortFrames(node, false);
+    // A passing read error of the device is one more bad frame.
+    camera.FailNext(node, QStringLiteral("VIDIOC_DQBUF"), EIO);
+    camera.CorruptNext(node, 1);
+    camera.Produce(node);
     EXPECT_FALSE(device.WaitForFrame(300));
     EXPECT_TRUE(device.Streaming());
     EXPECT_EQ(device.Frame(), first);
     EXPECT_EQ(device.FramesTaken(), 1u);
     camera.Produce(node);
     ASSERT_TRUE(device.WaitForFrame(5000));
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, 6));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, 7));
 }
 
 TEST_F(CaptureDeviceTest, AStreamBrokenForTwoSecondsEndsButAVanishedCameraAtOnce)
