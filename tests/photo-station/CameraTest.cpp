@@ -352,9 +352,16 @@ TEST_F(CameraTest, BadFramesKeepThePreviewAndAnUnplugIsToldInTheWindow)
     Camera().Produce(0);
     Camera().SetShortFrames(0, false);
     // The next good frame is shown: the stream went on.
-    const graphics::Bitmap fifth = SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 4);
-    Camera().Produce(0);
-    ASSERT_TRUE(PumpUntil([&] { return Form1->FilterGraph1->Device()->Frame() == fifth; }));
+    const quint64 before = Form1->FilterGraph1->Device()->FramesTaken();
+    ASSERT_TRUE(PumpUntil([&] {
+        Camera().Produce(0);
+        QTest::qWait(20);
+        return Form1->FilterGraph1->Device()->FramesTaken() > before;
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Form1->FilterGraph1->Device()->Frame() ==
+               SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, Camera().Sequence(0) - 1);
+    }));
     EXPECT_TRUE(Form1->FilterGraph1->Playing());
     EXPECT_TRUE(Form1->VideoWindow1->Notice().isEmpty());
 

@@ -353,9 +353,12 @@ TEST_F(CaptureDeviceTest, CorruptAndShortFramesAreSkippedOnTheCaptureThread)
     EXPECT_TRUE(device.Streaming());
     EXPECT_EQ(device.Frame(), first);
     EXPECT_EQ(device.FramesTaken(), 1u);
-    camera.Produce(node);
-    ASSERT_TRUE(device.WaitForFrame(5000));
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, 7));
+    // The next good frame is shown (one that found all buffers still full is lost, as with a camera).
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        camera.Produce(node);
+        return device.WaitForFrame(100);
+    }));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, camera.Sequence(node) - 1));
 }
 
 TEST_F(CaptureDeviceTest, AStreamBrokenForTwoSecondsEndsButAVanishedCameraAtOnce)
