@@ -94,6 +94,21 @@ quint64 RawFrameBytes(quint32 fourcc, quint32 width, quint32 height, quint32 byt
     }
 }
 
+// The bytes of one row of the format's first plane (0 for a compressed format).
+quint32 BytesPerLine(quint32 fourcc, quint32 width)
+{
+    switch (fourcc) {
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return 0;
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24: return width * 3;
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420:
+    case V4L2_PIX_FMT_NV12: return width;
+    default: return width * 2;
+    }
+}
+
 // A JPEG frame is whole when it starts with SOI and ends with EOI (padding zeros aside).
 bool WholeJpeg(const uint8_t *data, quint32 bytes)
 {
@@ -221,7 +236,7 @@ graphics::Bitmap ConvertFrame(quint32 fourcc, QSize size, const QByteArray &data
     const quint32 w = quint32(size.width()), h = quint32(size.height());
     v4l2_format src = DestinationFormat(w, h);
     src.fmt.pix.pixelformat = fourcc;
-    src.fmt.pix.bytesperline = Compressed(fourcc) ? 0 : (fourcc == V4L2_PIX_FMT_RGB24 || fourcc == V4L2_PIX_FMT_BGR24 ? w * 3 : fourcc == V4L2_PIX_FMT_YUV420 || fourcc == V4L2_PIX_FMT_YVU420 || fourcc == V4L2_PIX_FMT_NV12 ? w : w * 2);
+    src.fmt.pix.bytesperline = BytesPerLine(fourcc, w);
     src.fmt.pix.sizeimage = quint32(data.size());
     if (Compressed(fourcc) ? !WholeJpeg(reinterpret_cast<const uint8_t *>(data.constData()), quint32(data.size()))
                            : quint64(data.size()) < RawFrameBytes(fourcc, w, h, src.fmt.pix.bytesperline))
