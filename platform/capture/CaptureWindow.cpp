@@ -210,6 +210,9 @@ bool CaptureWindow::SetPreview(bool on)
         return false;
     if (!device_->StartStreaming(CaptureDevice::Delivery::Thread)) {
         lastError_ = quint32(device_->Error());
+        // Not a black picture without a word: the window says why.
+        notice_ = StreamRefusedText(device_->Error());
+        update();
         return false;
     }
     notice_.clear();

@@ -76,7 +76,8 @@ public:
     void SetShortFrames(int node, bool on);
     // The node's next `count` frames are corrupt MJPEG data (any format).
     void CorruptNext(int node, int count);
-    // Opening the node takes `ms` before it answers.
+    // Opening the node takes `ms` before it answers. A listing that gave up waiting leaves its
+    // call running: the camera must outlive it (OpenHandles goes back to 0).
     void SetSlowAnswer(int node, int ms);
 
     QSize CurrentSize(int node) const;

@@ -101,6 +101,8 @@ TEST_F(CameraTest, ACameraThatCannotBeOpenedAtStartPassesSilently)
     EXPECT_FALSE(Form1->VideoCap1->VideoPreview());
     EXPECT_FALSE(Form1->VideoWindow1->Visible());
     EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+    // No box, but the picture area says why it stays black.
+    EXPECT_EQ(Form1->VideoCap1->CaptureWindowHandle()->Notice(), QStringLiteral("无法打开摄像头:摄像设备正被其他程序使用."));
     Application->DestroyForms();
 }
 
