@@ -176,17 +176,18 @@ struct SimulatedCamera::Node {
 
 SimulatedCamera::SimulatedCamera()
 {
-    // Every call holds the camera's lock; the destructor waits for calls still running.
-    auto locked = [this](auto &&call) {
-        std::unique_lock<std::recursive_mutex> lock(mutex_);
-        ++callsInFlight_;
-        auto result = call();
-        --callsInFlight_;
-        changed_.notify_all();
-        return result;
+    // Every call holds the camera's lock and first makes sure the camera is still there.
+    const std::shared_ptr<Guard> guard = guard_;
+    auto locked = [guard](auto fallback, auto &&call) {
+        std::lock_guard<std::recursive_mutex> lock(guard->mutex);
+        if (!guard->alive) {
+            errno = ENODEV;
+            return fallback;
+        }
+        return decltype(fallback)(call());
     };
     calls_.nodes = [this, locked] {
-        return locked([this] {
+        return locked(QStringList(), [this] {
             QStringList paths;
             for (const auto &n : nodes_)
                 if (n->present)
@@ -196,38 +197,43 @@ SimulatedCamera::SimulatedCamera()
     };
     calls_.open = [this, locked](const char *path, int flags) {
         // A slow device keeps its caller waiting, but not the other callers.
-        int slow = 0;
-        {
-            std::lock_guard<std::recursive_mutex> lock(mutex_);
+        const int slow = locked(0, [&] {
+            int ms = 0;
             for (const auto &n : nodes_)
                 if (n->path == QString::fromUtf8(path))
-                    slow = n->slowMs;
-            ++callsInFlight_;
-        }
+                    ms = n->slowMs;
+            return ms;
+        });
         if (slow > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(slow));
-        const int fd = locked([&] { return Open(path, flags); });
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        --callsInFlight_;
-        changed_.notify_all();
-        return fd;
+        return locked(-1, [&] { return Open(path, flags); });
     };
-    calls_.close = [this, locked](int fd) { return locked([&] { return Close(fd); }); };
+    calls_.close = [this, locked](int fd) { return locked(-1, [&] { return Close(fd); }); };
     calls_.ioctl = [this, locked](int fd, unsigned long request, void *arg) {
-        return locked([&] { return Ioctl(fd, request, arg); });
+        return locked(-1, [&] { return Ioctl(fd, request, arg); });
     };
     calls_.mmap = [this, locked](void *, size_t length, int, int, int fd, int64_t offset) {
-        return locked([&] { return Mmap(length, fd, offset); });
+        return locked(MAP_FAILED, [&] { return Mmap(length, fd, offset); });
     };
-    calls_.munmap = [this, locked](void *start, size_t) { return locked([&] { return Munmap(start); }); };
-    calls_.poll = [this](pollfd *fds, nfds_t count, int timeoutMs) { return Poll(fds, count, timeoutMs); };
+    calls_.munmap = [this, locked](void *start, size_t) { return locked(-1, [&] { return Munmap(start); }); };
+    calls_.poll = [this, guard](pollfd *fds, nfds_t count, int timeoutMs) {
+        std::unique_lock<std::recursive_mutex> lock(guard->mutex);
+        if (!guard->alive) {
+            errno = ENODEV;
+            return -1;
+        }
+        return Poll(lock, fds, count, timeoutMs);
+    };
 }
 
 SimulatedCamera::~SimulatedCamera()
 {
     ForgetDevices(&calls_);
+    // Calls that come later fail; a poll that waits is woken and ends before the camera goes.
     std::unique_lock<std::recursive_mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return callsInFlight_ == 0; });
+    guard_->alive = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return guard_->callsWaiting == 0; });
 }
 
 std::vector<SimulatedCamera::Mode> SimulatedCamera::WebcamModes()
@@ -374,10 +380,10 @@ int SimulatedCamera::Munmap(void *start)
     return 0;
 }
 
-int SimulatedCamera::Poll(pollfd *fds, nfds_t count, int timeoutMs)
+int SimulatedCamera::Poll(std::unique_lock<std::recursive_mutex> &lock, pollfd *fds, nfds_t count, int timeoutMs)
 {
-    std::unique_lock<std::recursive_mutex> lock(mutex_);
-    ++callsInFlight_;
+    const std::shared_ptr<Guard> guard = guard_;
+    ++guard->callsWaiting;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     int ready = 0;
     for (;;) {
@@ -417,10 +423,17 @@ int SimulatedCamera::Poll(pollfd *fds, nfds_t count, int timeoutMs)
         auto until = deadline;
         if (nextDue >= 0)
             until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<qint64>(1, nextDue)));
-        changed_.wait_until(lock, until);
+        guard->changed.wait_until(lock, until);
+        if (!guard->alive) {
+            // The camera is going: it waits for this call to end before it goes.
+            --guard->callsWaiting;
+            guard->changed.notify_all();
+            errno = ENODEV;
+            return -1;
+        }
     }
-    --callsInFlight_;
-    changed_.notify_all();
+    --guard->callsWaiting;
+    guard->changed.notify_all();
     return ready;
 }
 

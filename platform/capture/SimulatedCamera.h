@@ -76,8 +76,7 @@ public:
     void SetShortFrames(int node, bool on);
     // The node's next `count` frames are corrupt MJPEG data (any format).
     void CorruptNext(int node, int count);
-    // Opening the node takes `ms` before it answers. A listing that gave up waiting leaves its
-    // call running: the camera must outlive it (OpenHandles goes back to 0).
+    // Opening the node takes `ms` before it answers.
     void SetSlowAnswer(int node, int ms);
 
     QSize CurrentSize(int node) const;
@@ -128,7 +127,7 @@ private:
     int Close(int fd);
     void *Mmap(size_t length, int fd, int64_t offset);
     int Munmap(void *start);
-    int Poll(pollfd *fds, nfds_t count, int timeoutMs);
+    int Poll(std::unique_lock<std::recursive_mutex> &lock, pollfd *fds, nfds_t count, int timeoutMs);
     bool TakeFailure(Node &node, const QString &call);
     void DeliverDueFrames(Node &node);
     bool FillNext(Node &node);
@@ -142,9 +141,17 @@ private:
     bool clockFrames_ = false;
     quint32 loopFrames_ = 0;
     DeviceCalls calls_;
-    mutable std::recursive_mutex mutex_;
-    std::condition_variable_any changed_;
-    int callsInFlight_ = 0;
+    // The lock and the liveness of the camera, shared with the table of calls: a call that
+    // comes after the camera has gone (a listing's late thread) fails with ENODEV.
+    struct Guard {
+        std::recursive_mutex mutex;
+        std::condition_variable_any changed;
+        int callsWaiting = 0;
+        bool alive = true;
+    };
+    std::shared_ptr<Guard> guard_ = std::make_shared<Guard>();
+    std::recursive_mutex &mutex_ = guard_->mutex;
+    std::condition_variable_any &changed_ = guard_->changed;
 };
 
 // The camera the programs use when KAMERIT_SIMULATED_CAMERA is set: one webcam at /dev/video0,
