@@ -264,6 +264,8 @@ void TForm1::FormShow(TObject *)
     for (int i = 0; i < VideoDeviceEnum->CountFilters(); ++i)
         ListBox1->Items().Add(VideoDeviceEnum->FriendlyName(i));
     ListBox1->SetItemIndex(0);
+    if (!VideoDeviceEnum->Skipped().isEmpty())
+        ShowMessage(QStringLiteral("摄像设备 %1 没有响应,已跳过.").arg(VideoDeviceEnum->Skipped().join(QStringLiteral(", "))));
 
     ComboBox1->SetText(QStringLiteral("学籍照片"));
     RzPanel1->SetHeight(480);

@@ -8,6 +8,11 @@
 
 using namespace vcl;
 
+namespace {
+// How long "拍照" waits for the first frame of a camera just connected.
+constexpr int kFirstFrameWaitMs = 2000;
+} // namespace
+
 void TForm1::WireCameraEvents()
 {
     Button2->OnClick = [this](TObject *s) { Button2Click(s); };
@@ -53,6 +58,9 @@ void TForm1::Button2Click(TObject *)
         GraphRunning = FilterGraph1->Play() ? -1 : 0;
         const int t = VideoWindow1->Height() / 5;
         DrawOverlayBox(VideoWindow1, QRect(QPoint(0, t), QPoint(VideoWindow1->Width(), VideoWindow1->Height() - t)));
+        // A camera held by another program or a bus without room: said at once, not a black picture.
+        if (GraphRunning == 0 && FilterGraph1->LastError() != 0)
+            ShowMessage(capture::StreamRefusedText(FilterGraph1->LastError()));
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("打开摄像设备出错.请连接好摄像设备再打开此软件."));
         RzBitBtn1->SetEnabled(false);
@@ -67,7 +75,10 @@ void TForm1::RzBitBtn1Click(TObject *)
     VideoCap1->SetSingleImageFile(stillFile);
     if (VideoCap1->SaveAsDIB()) {
         frame = graphics::LoadBmpFile(stillFile);
-    } else if (!(GraphRunning != 0 && FilterGraph1->Active() && SampleGrabber1->GetBitmap(frame))) {
+    } else if (!(GraphRunning != 0 && FilterGraph1->Active() &&
+                 // Right after the connect the camera's first frame may still be on its way.
+                 (SampleGrabber1->GetBitmap(frame) ||
+                  (SampleGrabber1->WaitForFrame(kFirstFrameWaitMs) && SampleGrabber1->GetBitmap(frame))))) {
         ShowMessage(QStringLiteral("请连接摄像设备!"));
         return;
     }

@@ -3,8 +3,8 @@
 # and 1920x1080, checked as an operator would see them, through xprop and xdotool: the first
 # start's message above the about window and answered with Return, the sheet printer's window,
 # then the desktop check programs (layout at first show, whole captions, boxes above the confirm
-# window answered from the keyboard, a fully automatic batch answered with Return). Fails when a
-# check fails.
+# window answered from the keyboard, a fully automatic batch answered with Return, a camera day
+# on the simulated webcam). Fails when a check fails.
 # Usage: scripts/desktop-check.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."

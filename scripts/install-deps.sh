@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6printsupport6 qt6-gtk-platformtheme libgl-dev qt6-translations-l10n
-  libjpeg62-turbo-dev zlib1g-dev libzip-dev libexpat1-dev libv4l-dev libv4l-0
+  libjpeg62-turbo-dev zlib1g-dev libzip-dev libexpat1-dev libv4l-dev libv4l-0 libv4lconvert0
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-arphic-ukai poppler-utils
   cups printer-driver-cups-pdf

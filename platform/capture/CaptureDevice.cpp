@@ -1,15 +1,24 @@
 // The V4L2 device core over the table of device calls.
 #include "CaptureDevice.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/videodev2.h>
+#include <libv4l-plugin.h>
+#include <libv4lconvert.h>
+#include <map>
+#include <memory>
 #include <sys/mman.h>
 
 namespace capture {
@@ -18,6 +27,8 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 constexpr unsigned kBufferCount = 4;
+// How long the capture thread waits for the device at a time (also how soon it sees a stop).
+constexpr int kPollMs = 50;
 
 QString FixedText(const uint8_t *text, size_t size)
 {
@@ -45,31 +56,315 @@ int NodeNumber(const QString &path)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+bool OnInterfaceThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Lets the interface paint for a moment; elsewhere, sleeps.
+void KeepInterfaceGoing(int ms)
+{
+    if (OnInterfaceThread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+bool Compressed(quint32 fourcc)
+{
+    return fourcc == V4L2_PIX_FMT_MJPEG || fourcc == V4L2_PIX_FMT_JPEG;
+}
+
+// Bytes a whole frame of an uncompressed format has at least.
+quint64 RawFrameBytes(quint32 fourcc, quint32 width, quint32 height, quint32 bytesPerLine)
+{
+    switch (fourcc) {
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420:
+    case V4L2_PIX_FMT_NV12:
+        return quint64(width) * height * 3 / 2;
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24:
+        return quint64(std::max(bytesPerLine, width * 3)) * (height - 1) + quint64(width) * 3;
+    default: // packed 4:2:2
+        return quint64(std::max(bytesPerLine, width * 2)) * (height - 1) + quint64(width) * 2;
+    }
+}
+
+// The bytes of one row of the format's first plane (0 for a compressed format).
+quint32 BytesPerLine(quint32 fourcc, quint32 width)
+{
+    switch (fourcc) {
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return 0;
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24: return width * 3;
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420:
+    case V4L2_PIX_FMT_NV12: return width;
+    default: return width * 2;
+    }
+}
+
+// A JPEG frame is whole when it starts with SOI and ends with EOI (padding zeros aside).
+bool WholeJpeg(const uint8_t *data, quint32 bytes)
+{
+    while (bytes > 4 && data[bytes - 1] == 0)
+        --bytes;
+    return bytes >= 4 && data[0] == 0xFF && data[1] == 0xD8 && data[bytes - 2] == 0xFF && data[bytes - 1] == 0xD9;
+}
+
+// libv4lconvert asks the device through these (software processing reads its controls).
+int ConvertIoctl(void *priv, int fd, unsigned long request, void *arg)
+{
+    return Xioctl(*static_cast<const DeviceCalls *>(priv), fd, request, arg);
+}
+
+libv4l_dev_ops MakeOps(int (*ioctl)(void *, int, unsigned long, void *))
+{
+    libv4l_dev_ops ops;
+    std::memset(&ops, 0, sizeof ops);
+    ops.ioctl = ioctl;
+    return ops;
+}
+
+const libv4l_dev_ops kConvertOps = MakeOps(&ConvertIoctl);
+
+// A converter without a device: it is told the device captures video, and nothing else.
+int DetachedIoctl(void *, int, unsigned long request, void *arg)
+{
+    if (request == VIDIOC_QUERYCAP) {
+        auto *cap = static_cast<v4l2_capability *>(arg);
+        std::memset(cap, 0, sizeof *cap);
+        std::memcpy(cap->driver, "convert", 8);
+        cap->capabilities = cap->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+        return 0;
+    }
+    errno = EINVAL;
+    return -1;
+}
+
+const libv4l_dev_ops kDetachedOps = MakeOps(&DetachedIoctl);
+
+v4l2_format DestinationFormat(quint32 width, quint32 height)
+{
+    v4l2_format f;
+    std::memset(&f, 0, sizeof f);
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = width;
+    f.fmt.pix.height = height;
+    f.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    f.fmt.pix.field = V4L2_FIELD_NONE;
+    f.fmt.pix.bytesperline = width * 3;
+    f.fmt.pix.sizeimage = width * height * 3;
+    return f;
+}
+
+// The handles of this program that stream, so that a format change on one device can pause
+// the stream of another handle of the same device.
+std::mutex g_streamersLock;
+std::vector<CaptureDevice *> g_streamers;
+
+// Lists made by EnumerateDevices, by table, with the nodes there were then.
+struct DeviceList {
+    QStringList nodes;
+    std::vector<DeviceInfo> devices;
+};
+std::mutex g_listsLock;
+std::map<const DeviceCalls *, DeviceList> g_lists;
+
+// Nodes whose answer is still awaited by an earlier listing: they are not asked again meanwhile.
+std::mutex g_probesLock;
+std::vector<QString> g_pendingProbes;
+
 } // namespace
 
-std::vector<DeviceInfo> EnumerateDevices(const DeviceCalls &calls)
+QString CameraErrorText(int error)
 {
+    switch (error) {
+    case ENODEV:
+    case ENOENT:
+    case ENXIO: return QStringLiteral("摄像头已断开");
+    case EBUSY: return QStringLiteral("摄像设备正被其他程序使用");
+    case ENOSPC: return QStringLiteral("USB 总线带宽不足,请把摄像头接到其他 USB 接口或选用较小的分辨率");
+    case EPROTO: return QStringLiteral("摄像头连续 2 秒没有送来完好的画面");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有使用摄像设备的权限");
+    case ENOMEM: return QStringLiteral("内存不足");
+    case EINVAL: return QStringLiteral("摄像设备不支持所需的画面格式");
+    case EIO: return QStringLiteral("摄像设备读写出错");
+    default: return QStringLiteral("摄像设备出错(错误号 %1)").arg(error);
+    }
+}
+
+QString PreviewEndedText(int error)
+{
+    return QStringLiteral("预览已停止:%1.").arg(CameraErrorText(error));
+}
+
+QString StreamRefusedText(int error)
+{
+    return QStringLiteral("无法打开摄像头:%1.").arg(CameraErrorText(error));
+}
+
+bool Convertible(quint32 fourcc)
+{
+    switch (fourcc) {
+    case V4L2_PIX_FMT_YUYV:
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_YVYU:
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG:
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24:
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420:
+    case V4L2_PIX_FMT_NV12:
+        return true;
+    default:
+        return false;
+    }
+}
+
+graphics::Bitmap ConvertFrame(quint32 fourcc, QSize size, const QByteArray &data)
+{
+    if (!Convertible(fourcc) || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide)
+        return {};
+    const quint32 w = quint32(size.width()), h = quint32(size.height());
+    v4l2_format src = DestinationFormat(w, h);
+    src.fmt.pix.pixelformat = fourcc;
+    src.fmt.pix.bytesperline = BytesPerLine(fourcc, w);
+    src.fmt.pix.sizeimage = quint32(data.size());
+    if (Compressed(fourcc) ? !WholeJpeg(reinterpret_cast<const uint8_t *>(data.constData()), quint32(data.size()))
+                           : quint64(data.size()) < RawFrameBytes(fourcc, w, h, src.fmt.pix.bytesperline))
+        return {};
+    const v4l2_format dst = DestinationFormat(w, h);
+    v4lconvert_data *converter = v4lconvert_create_with_dev_ops(-1, nullptr, &kDetachedOps);
+    if (!converter)
+        return {};
+    std::vector<uint8_t> out(size_t(w) * h * 3);
+    QByteArray copy = data;
+    const int r = v4lconvert_convert(converter, &src, &dst, reinterpret_cast<unsigned char *>(copy.data()),
+                                     int(copy.size()), out.data(), int(out.size()));
+    v4lconvert_destroy(converter);
+    if (r < 0)
+        return {};
+    graphics::Bitmap frame{int(w), int(h)};
+    for (quint32 y = 0; y < h; ++y)
+        std::memcpy(frame.ScanLine(int(y)), out.data() + size_t(y) * w * 3, size_t(w) * 3);
+    return frame;
+}
+
+std::vector<DeviceInfo> EnumerateDevices(const DeviceCalls &calls, QStringList *skipped)
+{
+    const QStringList nodePaths = calls.nodes();
     std::vector<std::pair<int, QString>> nodes;
-    for (const QString &path : calls.nodes()) {
+    for (const QString &path : nodePaths) {
         const int number = NodeNumber(path);
         if (number >= 0)
             nodes.emplace_back(number, path);
     }
     std::sort(nodes.begin(), nodes.end());
-    std::vector<DeviceInfo> devices;
+
+    // Each node is asked on a thread of its own: a device that hangs in open or an ioctl keeps
+    // only its own thread waiting.
+    struct Probe {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool captures = false;
+        DeviceInfo info;
+    };
+    std::vector<std::shared_ptr<Probe>> probes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceAnswerMs);
     for (const auto &node : nodes) {
-        const QByteArray path = node.second.toLocal8Bit();
-        const int fd = calls.open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        v4l2_capability cap;
-        std::memset(&cap, 0, sizeof cap);
-        if (Xioctl(calls, fd, VIDIOC_QUERYCAP, &cap) == 0 && CapturesVideo(CaptureCaps(cap)))
-            devices.push_back({node.second, FixedText(cap.card, sizeof cap.card),
-                               FixedText(cap.driver, sizeof cap.driver), cap.version});
-        calls.close(fd);
+        auto probe = std::make_shared<Probe>();
+        probe->info.path = node.second;
+        probes.push_back(probe);
+        {
+            std::lock_guard<std::mutex> lock(g_probesLock);
+            if (std::find(g_pendingProbes.begin(), g_pendingProbes.end(), node.second) != g_pendingProbes.end())
+                continue; // still hanging from before: skipped at once
+            g_pendingProbes.push_back(node.second);
+        }
+        std::thread([probe, calls] {
+            const QByteArray path = probe->info.path.toLocal8Bit();
+            DeviceInfo info;
+            bool captures = false;
+            const int fd = calls.open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                v4l2_capability cap;
+                std::memset(&cap, 0, sizeof cap);
+                captures = Xioctl(calls, fd, VIDIOC_QUERYCAP, &cap) == 0 && CapturesVideo(CaptureCaps(cap));
+                if (captures)
+                    info = {probe->info.path, FixedText(cap.card, sizeof cap.card),
+                            FixedText(cap.driver, sizeof cap.driver), cap.version};
+                calls.close(fd);
+            }
+            {
+                std::lock_guard<std::mutex> lock(g_probesLock);
+                g_pendingProbes.erase(std::remove(g_pendingProbes.begin(), g_pendingProbes.end(), probe->info.path),
+                                      g_pendingProbes.end());
+            }
+            std::lock_guard<std::mutex> lock(probe->lock);
+            probe->captures = captures;
+            if (captures)
+                probe->info = info;
+            probe->finished = true;
+            probe->done.notify_all();
+        }).detach();
     }
+    auto finished = [](Probe &p) {
+        std::lock_guard<std::mutex> lock(p.lock);
+        return p.finished;
+    };
+    for (const auto &probe : probes) {
+        if (OnInterfaceThread()) {
+            while (!finished(*probe) && std::chrono::steady_clock::now() < deadline)
+                KeepInterfaceGoing(5);
+        } else {
+            std::unique_lock<std::mutex> lock(probe->lock);
+            probe->done.wait_until(lock, deadline, [&] { return probe->finished; });
+        }
+    }
+    std::vector<DeviceInfo> devices;
+    for (const auto &probe : probes) {
+        std::lock_guard<std::mutex> lock(probe->lock);
+        if (!probe->finished) {
+            if (skipped)
+                *skipped << QFileInfo(probe->info.path).fileName();
+        } else if (probe->captures) {
+            devices.push_back(probe->info);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_listsLock);
+    g_lists[&calls] = {nodePaths, devices};
     return devices;
+}
+
+std::vector<DeviceInfo> KnownDevices(const DeviceCalls &calls)
+{
+    // Reading the folder opens no device: a node added or gone makes the list anew.
+    const QStringList nodes = calls.nodes();
+    {
+        std::lock_guard<std::mutex> lock(g_listsLock);
+        const auto it = g_lists.find(&calls);
+        if (it != g_lists.end() && it->second.nodes == nodes)
+            return it->second.devices;
+    }
+    return EnumerateDevices(calls);
+}
+
+void ForgetDevices(const DeviceCalls *calls)
+{
+    std::lock_guard<std::mutex> lock(g_listsLock);
+    if (calls)
+        g_lists.erase(calls);
+    else
+        g_lists.clear();
 }
 
 CaptureDevice::CaptureDevice(const DeviceCalls &calls) : calls_(calls) {}
@@ -122,6 +417,7 @@ bool CaptureDevice::ReadFormat()
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
         return Fail(EINVAL);
     size_ = QSize(int(w), int(h));
+    fourcc_ = fmt.fmt.pix.pixelformat;
     return true;
 }
 
@@ -130,11 +426,16 @@ void CaptureDevice::Close()
     if (fd_ < 0)
         return;
     StopStreaming();
+    if (convert_) {
+        v4lconvert_destroy(convert_);
+        convert_ = nullptr;
+    }
     calls_.close(fd_);
     fd_ = -1;
     path_.clear();
     card_.clear();
     size_ = QSize();
+    lostError_ = 0;
 }
 
 void CaptureDevice::Unmap()
@@ -145,33 +446,132 @@ void CaptureDevice::Unmap()
     buffers_.clear();
 }
 
-bool CaptureDevice::StartStreaming()
+std::vector<CaptureMode> CaptureDevice::Modes()
+{
+    std::vector<CaptureMode> modes;
+    if (fd_ < 0)
+        return modes;
+    for (quint32 f = 0; f < 64; ++f) {
+        v4l2_fmtdesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.index = f;
+        desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (Xioctl(calls_, fd_, VIDIOC_ENUM_FMT, &desc) != 0)
+            break;
+        // Formats libv4l2 makes up itself are left out: the camera's own are converted here.
+        if (!Convertible(desc.pixelformat) || (desc.flags & V4L2_FMT_FLAG_EMULATED))
+            continue;
+        auto add = [&](quint32 w, quint32 h) {
+            if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
+                return;
+            CaptureMode m{desc.pixelformat, QSize(int(w), int(h)), 0};
+            v4l2_frmivalenum iv;
+            std::memset(&iv, 0, sizeof iv);
+            iv.pixel_format = desc.pixelformat;
+            iv.width = w;
+            iv.height = h;
+            if (Xioctl(calls_, fd_, VIDIOC_ENUM_FRAMEINTERVALS, &iv) == 0) {
+                const v4l2_fract t = iv.type == V4L2_FRMIVAL_TYPE_DISCRETE ? iv.discrete : iv.stepwise.min;
+                if (t.numerator > 0)
+                    m.fps = double(t.denominator) / t.numerator;
+            }
+            modes.push_back(m);
+        };
+        for (quint32 i = 0; i < 64; ++i) {
+            v4l2_frmsizeenum e;
+            std::memset(&e, 0, sizeof e);
+            e.index = i;
+            e.pixel_format = desc.pixelformat;
+            if (Xioctl(calls_, fd_, VIDIOC_ENUM_FRAMESIZES, &e) != 0)
+                break;
+            if (e.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+                add(e.discrete.width, e.discrete.height);
+                continue;
+            }
+            // A range: the usual sizes inside it, and its largest.
+            const auto &sw = e.stepwise;
+            const quint32 stepW = std::max(1u, sw.step_width), stepH = std::max(1u, sw.step_height);
+            const QSize usual[] = {QSize(320, 240), QSize(640, 480), QSize(800, 600), QSize(1024, 768),
+                                   QSize(1280, 720), QSize(1280, 960), QSize(1600, 1200), QSize(1920, 1080)};
+            for (QSize s : usual) {
+                const quint32 w = quint32(s.width()), h = quint32(s.height());
+                if (w >= sw.min_width && w <= sw.max_width && h >= sw.min_height && h <= sw.max_height &&
+                    (w - sw.min_width) % stepW == 0 && (h - sw.min_height) % stepH == 0)
+                    add(w, h);
+            }
+            add(sw.max_width, sw.max_height);
+            break;
+        }
+    }
+    return modes;
+}
+
+std::vector<QSize> CaptureDevice::FrameSizes()
+{
+    std::vector<QSize> sizes;
+    for (const CaptureMode &m : Modes())
+        if (std::find(sizes.begin(), sizes.end(), m.size) == sizes.end())
+            sizes.push_back(m.size);
+    if (sizes.empty() && size_.isValid())
+        sizes.push_back(size_);
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
+        return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
+    });
+    return sizes;
+}
+
+bool CaptureDevice::SetFormat(quint32 fourcc, QSize size)
+{
+    v4l2_format fmt;
+    std::memset(&fmt, 0, sizeof fmt);
+    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    fmt.fmt.pix.width = quint32(std::max(0, size.width()));
+    fmt.fmt.pix.height = quint32(std::max(0, size.height()));
+    fmt.fmt.pix.pixelformat = fourcc;
+    fmt.fmt.pix.field = V4L2_FIELD_ANY;
+    if (Xioctl(calls_, fd_, VIDIOC_S_FMT, &fmt) != 0)
+        return Fail(errno);
+    source_ = fmt;
+    return true;
+}
+
+bool CaptureDevice::StartStreaming(Delivery delivery)
 {
     if (fd_ < 0)
         return Fail(EBADF);
     if (streaming_)
         return true;
-    v4l2_format fmt;
-    std::memset(&fmt, 0, sizeof fmt);
-    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    fmt.fmt.pix.width = quint32(size_.width());
-    fmt.fmt.pix.height = quint32(size_.height());
-    fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-    fmt.fmt.pix.field = V4L2_FIELD_ANY;
-    if (Xioctl(calls_, fd_, VIDIOC_S_FMT, &fmt) != 0)
-        return Fail(errno);
-    const quint32 w = fmt.fmt.pix.width, h = fmt.fmt.pix.height;
-    // A format the conversion cannot give, or sizes out of reason, are refused.
-    if (fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24 || w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
-        return Fail(EINVAL);
-    quint32 stride = fmt.fmt.pix.bytesperline;
-    if (stride == 0)
-        stride = w * 3;
-    if (stride < w * 3 || stride > w * 3 + 4096)
+    if (!ReadFormat())
+        return false;
+    // The current format when it can be converted, else the one with the highest rate at this size.
+    quint32 fourcc = fourcc_;
+    if (!Convertible(fourcc)) {
+        fourcc = 0;
+        double best = -1;
+        for (const CaptureMode &m : Modes())
+            if ((m.size == size_ && m.fps > best) || (fourcc == 0 && best < 0)) {
+                fourcc = m.fourcc;
+                best = m.size == size_ ? m.fps : -1;
+            }
+        if (fourcc == 0)
+            return Fail(EINVAL);
+    }
+    if (!SetFormat(fourcc, size_))
+        return false;
+    const v4l2_pix_format &pix = source_.fmt.pix;
+    const quint32 w = pix.width, h = pix.height;
+    // A format that cannot be converted, or sizes out of reason, are refused.
+    if (!Convertible(pix.pixelformat) || w == 0 || h == 0 || w > kMaxSide || h > kMaxSide ||
+        pix.bytesperline > w * 4 + 4096)
         return Fail(EINVAL);
     size_ = QSize(int(w), int(h));
-    stride_ = stride;
-    imageBytes_ = stride * (h - 1) + w * 3;
+    fourcc_ = pix.pixelformat;
+    imageBytes_ = Compressed(fourcc_) ? 4 : quint32(RawFrameBytes(fourcc_, w, h, pix.bytesperline));
+    if (!convert_) {
+        convert_ = v4lconvert_create_with_dev_ops(fd_, const_cast<DeviceCalls *>(&calls_), &kConvertOps);
+        if (!convert_)
+            return Fail(errno ? errno : ENOMEM);
+    }
 
     auto undo = [this](int error) {
         ReleaseBuffers();
@@ -215,11 +615,34 @@ bool CaptureDevice::StartStreaming()
     if (Xioctl(calls_, fd_, VIDIOC_STREAMON, &type) != 0)
         return undo(errno);
     streaming_ = true;
+    delivery_ = delivery;
+    lostError_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_streamersLock);
+        g_streamers.push_back(this);
+    }
+    if (delivery == Delivery::Thread) {
+        stop_ = false;
+        ended_ = false;
+        pendingNew_ = false;
+        thread_ = std::thread([this] { CaptureLoop(); });
+    }
     return true;
+}
+
+void CaptureDevice::StopThread()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    thread_.join();
+    std::lock_guard<std::mutex> lock(handover_);
+    pendingNew_ = false;
 }
 
 void CaptureDevice::StopStreaming()
 {
+    StopThread();
     if (fd_ < 0 || (!streaming_ && buffers_.empty()))
         return;
     ReleaseBuffers();
@@ -228,6 +651,10 @@ void CaptureDevice::StopStreaming()
 
 void CaptureDevice::ReleaseBuffers()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_streamersLock);
+        g_streamers.erase(std::remove(g_streamers.begin(), g_streamers.end(), this), g_streamers.end());
+    }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Xioctl(calls_, fd_, VIDIOC_STREAMOFF, &type);
     Unmap();
@@ -238,15 +665,33 @@ void CaptureDevice::ReleaseBuffers()
     Xioctl(calls_, fd_, VIDIOC_REQBUFS, &none);
 }
 
-CaptureDevice::Fetch CaptureDevice::FetchNewest()
+bool CaptureDevice::Convert(const uint8_t *data, quint32 bytes, graphics::Bitmap &into)
 {
-    if (!streaming_)
-        return Fetch::NoFrame;
-    auto lost = [this](int error) {
-        StopStreaming();
-        error_ = error ? error : EIO;
-        return Fetch::Lost;
-    };
+    if (Compressed(fourcc_) ? !WholeJpeg(data, bytes) : bytes < imageBytes_)
+        return false;
+    const int w = size_.width(), h = size_.height();
+    if (into.Width() != w || into.Height() != h || into.Format() != graphics::PixelFormat::Bit24)
+        into = graphics::Bitmap(w, h);
+    const v4l2_format dst = DestinationFormat(quint32(w), quint32(h));
+    const size_t rowBytes = size_t(w) * 3;
+    const bool direct = size_t(into.Stride()) == rowBytes;
+    if (!direct)
+        scratch_.resize(rowBytes * size_t(h));
+    uint8_t *out = direct ? into.ScanLine(0) : scratch_.data();
+    v4l2_format src = source_;
+    src.fmt.pix.sizeimage = bytes;
+    const int r = v4lconvert_convert(convert_, &src, &dst, const_cast<unsigned char *>(data), int(bytes), out,
+                                     int(rowBytes * size_t(h)));
+    if (r < 0)
+        return false;
+    if (!direct)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(into.ScanLine(y), scratch_.data() + size_t(y) * rowBytes, rowBytes);
+    return true;
+}
+
+CaptureDevice::Take CaptureDevice::TakeFromDevice(graphics::Bitmap &into, int &error, quint32 &bytes, quint32 &timeMs)
+{
     auto requeue = [this](v4l2_buffer &buf) {
         buf.bytesused = 0;
         return Xioctl(calls_, fd_, VIDIOC_QBUF, &buf) == 0;
@@ -262,41 +707,166 @@ CaptureDevice::Fetch CaptureDevice::FetchNewest()
         if (Xioctl(calls_, fd_, VIDIOC_DQBUF, &buf) != 0) {
             if (errno == EAGAIN)
                 break;
-            return lost(errno);
+            error = errno;
+            // A passing fault (signal loss): a bad frame, unless it lasts.
+            if (error == EIO && !holding)
+                return Take::Bad;
+            if (error == EIO)
+                break;
+            return Take::Lost;
         }
-        if (buf.index >= buffers_.size())
-            return lost(EINVAL);
-        if (holding && !requeue(held))
-            return lost(errno);
+        if (buf.index >= buffers_.size()) {
+            error = EINVAL;
+            return Take::Lost;
+        }
+        if (holding && !requeue(held)) {
+            error = errno;
+            return Take::Lost;
+        }
         held = buf;
         holding = true;
     }
     if (!holding)
-        return Fetch::NoFrame;
+        return Take::Nothing;
     const Buffer &mapped = buffers_[held.index];
-    // A frame that is short, flagged bad or larger than its buffer is dropped.
-    const bool usable = !(held.flags & V4L2_BUF_FLAG_ERROR) && held.bytesused >= imageBytes_ &&
-                        held.bytesused <= mapped.length;
+    // A frame flagged bad, larger than its buffer, short or corrupt is skipped.
+    const bool usable = !(held.flags & V4L2_BUF_FLAG_ERROR) && held.bytesused <= mapped.length &&
+                        Convert(static_cast<const uint8_t *>(mapped.start), held.bytesused, into);
     if (usable) {
-        if (frame_.Width() != size_.width() || frame_.Height() != size_.height() ||
-            frame_.Format() != graphics::PixelFormat::Bit24)
-            frame_ = graphics::Bitmap(size_.width(), size_.height());
-        const auto *src = static_cast<const uint8_t *>(mapped.start);
-        const size_t rowBytes = size_t(size_.width()) * 3;
-        for (int y = 0; y < size_.height(); ++y)
-            std::memcpy(frame_.ScanLine(y), src + size_t(y) * stride_, rowBytes);
-        frameBytes_ = held.bytesused;
-        frameTimeMs_ = quint32(quint64(held.timestamp.tv_sec) * 1000 + quint64(held.timestamp.tv_usec) / 1000);
-        ++framesTaken_;
+        bytes = held.bytesused;
+        timeMs = quint32(quint64(held.timestamp.tv_sec) * 1000 + quint64(held.timestamp.tv_usec) / 1000);
     }
-    if (!requeue(held))
-        return lost(errno);
-    return usable ? Fetch::NewFrame : Fetch::NoFrame;
+    if (!requeue(held)) {
+        error = errno;
+        return Take::Lost;
+    }
+    return usable ? Take::Frame : Take::Bad;
+}
+
+void CaptureDevice::CaptureLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    bool broken = false;
+    Clock::time_point brokenSince;
+    auto end = [this](int error) {
+        std::lock_guard<std::mutex> lock(handover_);
+        ended_ = true;
+        endError_ = error ? error : EIO;
+    };
+    while (!stop_) {
+        pollfd pfd{fd_, POLLIN, 0};
+        const int r = calls_.poll(&pfd, 1, kPollMs);
+        if (r < 0 && errno != EINTR) {
+            end(errno);
+            return;
+        }
+        Take took = Take::Nothing;
+        int error = 0;
+        quint32 bytes = 0, timeMs = 0;
+        if (r > 0)
+            took = TakeFromDevice(back_, error, bytes, timeMs);
+        if (took == Take::Lost) {
+            end(error);
+            return;
+        }
+        if (took == Take::Frame) {
+            broken = false;
+            QSize previewSize;
+            {
+                std::lock_guard<std::mutex> lock(handover_);
+                previewSize = previewSize_;
+            }
+            QImage preview = previewSize.isEmpty() ? QImage() : threadScaler_.Scale(back_, previewSize);
+            ++framesTaken_;
+            std::lock_guard<std::mutex> lock(handover_);
+            std::swap(back_, pending_);
+            std::swap(preview, pendingPreview_);
+            pendingNew_ = true;
+            pendingBytes_ = bytes;
+            pendingTimeMs_ = timeMs;
+            continue;
+        }
+        if (took == Take::Bad || (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))) {
+            if (!broken) {
+                broken = true;
+                brokenSince = Clock::now();
+            }
+            // An error the device keeps reporting without a frame: not a busy loop.
+            if (took != Take::Bad || error != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(took == Take::Bad ? 10 : kPollMs));
+        }
+        if (broken && Clock::now() - brokenSince >= std::chrono::milliseconds(kBrokenStreamMs)) {
+            end(EPROTO);
+            return;
+        }
+    }
+}
+
+CaptureDevice::Fetch CaptureDevice::FetchNewest()
+{
+    auto lost = [this](int error) {
+        StopStreaming();
+        error_ = error ? error : EIO;
+        return Fetch::Lost;
+    };
+    if (lostError_) {
+        const int error = lostError_;
+        lostError_ = 0;
+        return lost(error);
+    }
+    if (!streaming_)
+        return Fetch::NoFrame;
+    if (delivery_ == Delivery::Thread) {
+        std::unique_lock<std::mutex> lock(handover_);
+        if (pendingNew_) {
+            std::swap(pending_, frame_);
+            std::swap(pendingPreview_, preview_);
+            pendingNew_ = false;
+            frameBytes_ = pendingBytes_;
+            frameTimeMs_ = pendingTimeMs_;
+            return Fetch::NewFrame;
+        }
+        if (ended_) {
+            const int error = endError_;
+            lock.unlock();
+            return lost(error);
+        }
+        return Fetch::NoFrame;
+    }
+    int error = 0;
+    quint32 bytes = 0, timeMs = 0;
+    switch (TakeFromDevice(back_, error, bytes, timeMs)) {
+    case Take::Frame:
+        std::swap(back_, frame_);
+        frameBytes_ = bytes;
+        frameTimeMs_ = timeMs;
+        ++framesTaken_;
+        return Fetch::NewFrame;
+    case Take::Lost: return lost(error);
+    case Take::Bad:
+    case Take::Nothing: break;
+    }
+    return Fetch::NoFrame;
 }
 
 bool CaptureDevice::WaitForFrame(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    if (delivery_ == Delivery::Thread) {
+        const bool had = HasFrame();
+        while (streaming_) {
+            const Fetch got = FetchNewest();
+            if (got == Fetch::NewFrame)
+                return true;
+            if (got == Fetch::Lost || deadline.hasExpired())
+                return false;
+            KeepInterfaceGoing(5);
+            // Someone else (a preview tick meanwhile) took it.
+            if (!had && HasFrame())
+                return true;
+        }
+        return false;
+    }
     while (streaming_) {
         switch (FetchNewest()) {
         case Fetch::NewFrame: return true;
@@ -318,47 +888,27 @@ bool CaptureDevice::WaitForFrame(int timeoutMs)
     return false;
 }
 
-std::vector<QSize> CaptureDevice::FrameSizes()
+void CaptureDevice::SetPreviewSize(QSize size)
 {
-    std::vector<QSize> sizes;
-    if (fd_ < 0)
-        return sizes;
-    auto add = [&](quint32 w, quint32 h) {
-        const QSize s{int(w), int(h)};
-        if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && std::find(sizes.begin(), sizes.end(), s) == sizes.end())
-            sizes.push_back(s);
-    };
-    for (quint32 i = 0; i < 64; ++i) {
-        v4l2_frmsizeenum e;
-        std::memset(&e, 0, sizeof e);
-        e.index = i;
-        e.pixel_format = V4L2_PIX_FMT_BGR24;
-        if (Xioctl(calls_, fd_, VIDIOC_ENUM_FRAMESIZES, &e) != 0)
-            break;
-        if (e.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-            add(e.discrete.width, e.discrete.height);
-            continue;
-        }
-        // A range: the usual sizes inside it, and its largest.
-        const auto &sw = e.stepwise;
-        const quint32 stepW = std::max(1u, sw.step_width), stepH = std::max(1u, sw.step_height);
-        const QSize usual[] = {QSize(320, 240), QSize(640, 480), QSize(800, 600), QSize(1024, 768),
-                               QSize(1280, 720), QSize(1280, 960), QSize(1600, 1200), QSize(1920, 1080)};
-        for (QSize s : usual) {
-            const quint32 w = quint32(s.width()), h = quint32(s.height());
-            if (w >= sw.min_width && w <= sw.max_width && h >= sw.min_height && h <= sw.max_height &&
-                (w - sw.min_width) % stepW == 0 && (h - sw.min_height) % stepH == 0)
-                add(w, h);
-        }
-        add(sw.max_width, sw.max_height);
-        break;
-    }
-    if (sizes.empty() && size_.isValid())
-        sizes.push_back(size_);
-    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
-        return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
-    });
-    return sizes;
+    std::lock_guard<std::mutex> lock(handover_);
+    previewSize_ = size;
+}
+
+void CaptureDevice::Pause()
+{
+    paused_ = streaming_;
+    if (paused_)
+        StopStreaming();
+}
+
+void CaptureDevice::Resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    // A stream that does not start again ends as a lost one, at the owner's next fetch.
+    if (!StartStreaming(delivery_))
+        lostError_ = error_;
 }
 
 bool CaptureDevice::SetFrameSize(QSize size)
@@ -366,21 +916,42 @@ bool CaptureDevice::SetFrameSize(QSize size)
     if (fd_ < 0)
         return Fail(EBADF);
     const bool wasStreaming = streaming_;
+    const Delivery delivery = delivery_;
     StopStreaming();
-    v4l2_format fmt;
-    std::memset(&fmt, 0, sizeof fmt);
-    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    fmt.fmt.pix.width = quint32(std::max(0, size.width()));
-    fmt.fmt.pix.height = quint32(std::max(0, size.height()));
-    fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-    fmt.fmt.pix.field = V4L2_FIELD_ANY;
-    bool ok = Xioctl(calls_, fd_, VIDIOC_S_FMT, &fmt) == 0;
-    int error = ok ? 0 : errno;
+    // The format with the highest rate at that size; uncompressed on a tie.
+    quint32 fourcc = fourcc_;
+    double best = -1;
+    for (const CaptureMode &m : Modes()) {
+        if (m.size != size)
+            continue;
+        if (m.fps > best || (m.fps == best && Compressed(fourcc) && !Compressed(m.fourcc))) {
+            fourcc = m.fourcc;
+            best = m.fps;
+        }
+    }
+    bool ok = SetFormat(fourcc, size);
+    int error = ok ? 0 : error_;
+    if (!ok && error == EBUSY && !wasStreaming) {
+        // Busy because of another handle of this program: its stream stops for the change.
+        CaptureDevice *other = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_streamersLock);
+            for (CaptureDevice *d : g_streamers)
+                if (d != this && d->path_ == path_)
+                    other = d;
+        }
+        if (other) {
+            other->Pause();
+            ok = SetFormat(fourcc, size);
+            error = ok ? 0 : error_;
+            other->Resume();
+        }
+    }
     ok = ReadFormat() && ok;
     if (!ok && !error)
         error = error_;
     // A stream that does not start again is a failure of its own, whatever the size did.
-    if (wasStreaming && !StartStreaming())
+    if (wasStreaming && !StartStreaming(delivery))
         return false;
     return ok ? true : Fail(error);
 }

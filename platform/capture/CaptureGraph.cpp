@@ -1,6 +1,8 @@
 // The capture graph: enumerator, graph, source filter, grabber, video window, overlay bitmap.
 #include "CaptureGraph.h"
 
+#include "CaptureWindow.h"
+
 #include "base/Exception.h"
 
 #include <QPainter>
@@ -16,7 +18,10 @@ constexpr int kGraphTickMs = 33;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-TSysDevEnum::TSysDevEnum() : devices_(EnumerateDevices()) {}
+TSysDevEnum::TSysDevEnum()
+{
+    devices_ = EnumerateDevices(Devices(), &skipped_);
+}
 
 QString TSysDevEnum::FriendlyName(int index) const
 {
@@ -67,6 +72,24 @@ bool TSampleGrabber::GetBitmap(graphics::Bitmap &bitmap) const
     return true;
 }
 
+bool TSampleGrabber::WaitForFrame(int timeoutMs)
+{
+    CaptureDevice *device = graph_->Device();
+    if (!graph_->playing_ || !device)
+        return false;
+    if (device->HasFrame())
+        return true;
+    device->WaitForFrame(timeoutMs);
+    // The graph may have stopped meanwhile (the camera went away).
+    device = graph_->Device();
+    if (graph_->playing_ && device && device->HasFrame()) {
+        if (graph_->window_)
+            graph_->window_->Invalidate();
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 class VideoWindowWidget : public QWidget {
 public:
@@ -98,15 +121,29 @@ void TVideoWindow::SetOverlay(const QImage &picture, const QRectF &destination, 
     Invalidate();
 }
 
+void TVideoWindow::SetNotice(const QString &text)
+{
+    if (notice_ == text)
+        return;
+    notice_ = text;
+    Invalidate();
+}
+
 void TVideoWindow::Paint(QPainter &painter)
 {
     const QRect area = widget_->rect();
     CaptureDevice *device = graph_ ? graph_->Device() : nullptr;
     const bool showing = graph_ && graph_->playing_ && graph_->window_ == this && device && device->HasFrame();
-    if (showing)
-        painter.drawImage(0, 0, scaler_.Scale(device->Frame(), area.size()));
-    else
+    if (device)
+        device->SetPreviewSize(area.size());
+    if (showing) {
+        // The capture thread has scaled the frame already, unless the window's size just changed.
+        const QImage &ready = device->Preview();
+        painter.drawImage(0, 0, ready.size() == area.size() ? ready : scaler_.Scale(device->Frame(), area.size()));
+    } else {
         painter.fillRect(area, Color().isValid() ? Color() : QColor(Qt::black));
+        DrawNotice(painter, area, notice_);
+    }
     if (!overlay_.isNull() && showing) {
         const QRectF d = overlayDestination_;
         const QRectF target(d.left() * area.width(), d.top() * area.height(), d.width() * area.width(),
@@ -153,6 +190,8 @@ TFilterGraph::~TFilterGraph()
 void TFilterGraph::ClearGraph()
 {
     Stop();
+    if (window_)
+        window_->SetNotice(QString());
     device_.reset();
     previewRendered_ = false;
     if (window_)
@@ -192,8 +231,15 @@ bool TFilterGraph::Play()
     if (!active_ || !device_ || !previewRendered_)
         return false;
     device_->DropFrame();
-    if (!device_->StartStreaming())
+    if (!device_->StartStreaming(CaptureDevice::Delivery::Thread)) {
+        lastError_ = device_->Error();
+        if (window_)
+            window_->SetNotice(StreamRefusedText(lastError_));
         return false;
+    }
+    lastError_ = 0;
+    if (window_)
+        window_->SetNotice(QString());
     playing_ = true;
     timer_->start(kGraphTickMs);
     return true;
@@ -226,8 +272,12 @@ void TFilterGraph::Tick()
             window_->Invalidate();
         break;
     case CaptureDevice::Fetch::Lost:
-        // A vanished camera ends the stream; its last frame is not handed out as a new one.
+        // A vanished camera ends the stream; its last frame is not handed out as a new one, and
+        // the window says why the picture ended.
+        lastError_ = device_->Error();
         Stop();
+        if (window_)
+            window_->SetNotice(PreviewEndedText(lastError_));
         break;
     case CaptureDevice::Fetch::NoFrame:
         break;

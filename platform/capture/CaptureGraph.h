@@ -19,10 +19,12 @@ class QTimer;
 
 namespace capture {
 
-// The video-input devices as they were when the enumerator was made.
+// The video-input devices as they were when the enumerator was made. Devices that did not answer
+// in time are left out; Skipped names them.
 class TSysDevEnum {
 public:
     TSysDevEnum();
+    const QStringList &Skipped() const { return skipped_; }
     int CountFilters() const { return int(devices_.size()); }
     QString FriendlyName(int index) const;
     // The device's moniker (its node path); none when index is outside the list.
@@ -30,6 +32,7 @@ public:
 
 private:
     std::vector<DeviceInfo> devices_;
+    QStringList skipped_;
 };
 
 class TFilterGraph;
@@ -63,6 +66,9 @@ public:
     // Copies the last frame that passed into `bitmap` as 32 bits a pixel (B, G, R, 255), top-down;
     // false when no frame has passed since the graph started playing.
     bool GetBitmap(graphics::Bitmap &bitmap) const;
+    // Waits up to timeoutMs for the first frame of the playing graph (the interface keeps
+    // painting meanwhile); true when one has passed.
+    bool WaitForFrame(int timeoutMs);
 
 private:
     TFilterGraph *graph_;
@@ -81,6 +87,9 @@ public:
     void SetOverlay(const QImage &picture, const QRectF &destination, double alpha);
     const QImage &Overlay() const { return overlay_; }
     QRectF OverlayDestination() const { return overlayDestination_; }
+    // What the window tells the operator in place of the picture (why it ended or did not start).
+    void SetNotice(const QString &text);
+    const QString &Notice() const { return notice_; }
 
 private:
     friend class VideoWindowWidget;
@@ -90,6 +99,7 @@ private:
     QImage overlay_;
     QRectF overlayDestination_;
     double overlayAlpha_ = 1.0;
+    QString notice_;
 };
 
 enum class PinCategory { Preview, Still };
@@ -121,8 +131,10 @@ public:
     void SetActive(bool active);
     // The graph builder of the active graph; throws vcl::Exception when the graph is not active.
     CaptureGraphBuilder &CaptureGraph();
-    // Starts the stream; true when the graph runs.
+    // Starts the stream (converted on a capture thread); true when the graph runs. Otherwise
+    // LastError tells why and the video window says so.
     bool Play();
+    int LastError() const { return lastError_; }
     void Stop();
     bool Playing() const;
 
@@ -141,6 +153,7 @@ private:
     bool active_ = false;
     bool previewRendered_ = false;
     bool playing_ = false;
+    int lastError_ = 0;
     std::unique_ptr<CaptureDevice> device_;
     CaptureGraphBuilder builder_;
     QTimer *timer_;

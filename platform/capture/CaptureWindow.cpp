@@ -26,20 +26,23 @@ bool g_failAllocation = false;
 // How long a still frame waits for the camera's first frame.
 constexpr int kFirstFrameWaitMs = 2000;
 
-QString ErrorText(int error)
-{
-    if (error == ENODEV || error == ENOENT || error == ENXIO)
-        return QStringLiteral("摄像设备已断开.");
-    return QStringLiteral("摄像设备出错: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
-}
-
 } // namespace
+
+void DrawNotice(QPainter &painter, const QRect &area, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    painter.save();
+    painter.setPen(Qt::white);
+    painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
 
 bool GetDriverDescription(int index, QString *name, QString *version)
 {
     if (index < 0 || index > 9)
         return false;
-    const std::vector<DeviceInfo> devices = EnumerateDevices();
+    const std::vector<DeviceInfo> devices = KnownDevices();
     if (size_t(index) >= devices.size())
         return false;
     const DeviceInfo &d = devices[size_t(index)];
@@ -130,7 +133,9 @@ bool CaptureWindow::DriverConnect(int index)
     Messages << QStringLiteral("DRIVER_CONNECT %1").arg(index);
     if (device_)
         DriverDisconnect();
-    const std::vector<DeviceInfo> devices = EnumerateDevices();
+    notice_.clear();
+    // The list made when the devices were last listed: the other devices are not asked again.
+    const std::vector<DeviceInfo> devices = KnownDevices();
     if (index < 0 || size_t(index) >= devices.size()) {
         lastError_ = ENODEV;
         return false;
@@ -203,10 +208,14 @@ bool CaptureWindow::SetPreview(bool on)
     }
     if (!device_)
         return false;
-    if (!device_->StartStreaming()) {
+    if (!device_->StartStreaming(CaptureDevice::Delivery::Thread)) {
         lastError_ = quint32(device_->Error());
+        // Not a black picture without a word: the window says why.
+        notice_ = StreamRefusedText(device_->Error());
+        update();
         return false;
     }
+    notice_.clear();
     preview_ = true;
     timer_->start(rateMs_);
     return true;
@@ -273,10 +282,12 @@ void CaptureWindow::StreamLost()
     lastError_ = quint32(error);
     if (device_)
         device_->DropFrame();
+    // The operator sees why the picture ended.
+    notice_ = PreviewEndedText(error);
     update();
     if (onError_) {
         ++callbackDepth_;
-        onError_(this, error, ErrorText(error));
+        onError_(this, error, CameraErrorText(error) + QLatin1Char('.'));
         --callbackDepth_;
     }
 }
@@ -301,12 +312,13 @@ bool CaptureWindow::TakeFrame()
     }
     // Not streaming: stream for the moment, for one fresh frame.
     device_->DropFrame();
-    if (!device_->StartStreaming()) {
+    if (!device_->StartStreaming(CaptureDevice::Delivery::Thread)) {
         lastError_ = quint32(device_->Error());
         return false;
     }
-    const bool got = device_->WaitForFrame(kFirstFrameWaitMs);
-    device_->StopStreaming();
+    const bool got = device_ && device_->WaitForFrame(kFirstFrameWaitMs);
+    if (device_)
+        device_->StopStreaming();
     return got;
 }
 
@@ -414,11 +426,15 @@ void CaptureWindow::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!device_ || !device_->HasFrame()) {
         p.fillRect(rect(), Qt::black);
+        DrawNotice(p, rect(), notice_);
         return;
     }
     const graphics::Bitmap &frame = device_->Frame();
     if (scale_) {
-        p.drawImage(0, 0, scaler_.Scale(frame, size()));
+        // The capture thread has scaled the frame already, unless the window's size just changed.
+        device_->SetPreviewSize(size());
+        const QImage &ready = device_->Preview();
+        p.drawImage(0, 0, ready.size() == size() ? ready : scaler_.Scale(frame, size()));
         return;
     }
     // Unscaled: the frame at its own size from the top left, clipped by the window.

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QPainter;
 class QTimer;
 
 namespace capture {
@@ -60,11 +61,16 @@ using ErrorCallback = int (*)(CaptureWindow *window, int id, const QString &text
 using FrameCallback = int (*)(CaptureWindow *window, VideoHeader *header);
 using WaveCallback = int (*)(CaptureWindow *window, WaveHeader *header);
 
-// Name and version of capture driver `index` (0 to 9): the index-th device that captures video.
+// Writes a notice in white, centred, over a black picture area.
+void DrawNotice(QPainter &painter, const QRect &area, const QString &text);
+
+// Name and version of capture driver `index` (0 to 9): the index-th device that captures video
+// (in the list made when the devices were last listed).
 bool GetDriverDescription(int index, QString *name, QString *version);
 
-// A child window that shows the live picture of the driver it is connected to. Everything runs on
-// the user-interface thread: a timer at the preview rate takes the newest frame.
+// A child window that shows the live picture of the driver it is connected to. The device's
+// capture thread converts the frames; a timer at the preview rate takes the newest one over and
+// paints it. When the picture ends on an error the window says why.
 class CaptureWindow : public QWidget {
 public:
     // Creates the window as a visible child of `parent`; nullptr when it cannot be created.
@@ -112,6 +118,8 @@ public:
     void PreviewTick();
     // True while a callback runs (the window must then outlive the call).
     bool InCallback() const { return callbackDepth_ > 0; }
+    // What the window tells the operator in place of the picture (empty while all is well).
+    const QString &Notice() const { return notice_; }
 
     // Tests: the next Create fails; the next FileAllocate fails.
     static void FailNextCreation();
@@ -141,6 +149,7 @@ private:
     quint32 lastError_ = 0;
     int callbackDepth_ = 0;
     FrameScaler scaler_;
+    QString notice_;
     // Nothing here captures a stream to a file: the status, video-stream and wave-stream
     // callbacks are kept but have nothing to report.
     StatusCallback onStatus_ = nullptr;

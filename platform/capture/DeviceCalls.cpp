@@ -1,6 +1,8 @@
 // The table of device calls: libv4l2's functions, and the table in use.
 #include "DeviceCalls.h"
 
+#include "CaptureDevice.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -44,6 +46,7 @@ const DeviceCalls &Devices()
 
 void SetDeviceCalls(const DeviceCalls *calls)
 {
+    ForgetDevices(nullptr);
     g_installed = calls;
 }
 

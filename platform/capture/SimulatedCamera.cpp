@@ -1,19 +1,28 @@
 // The simulated V4L2 camera: device nodes, buffers, controls and the moving test pattern.
 #include "SimulatedCamera.h"
 
+#include "CaptureDevice.h"
+
+#include "graphics/Jpeg.h"
+
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <tuple>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/mman.h>
+#include <thread>
 
 namespace capture {
 
+const quint32 SimulatedCamera::kYuyv = V4L2_PIX_FMT_YUYV;
+const quint32 SimulatedCamera::kMjpeg = V4L2_PIX_FMT_MJPEG;
 const quint32 SimulatedCamera::kBrightness = V4L2_CID_BRIGHTNESS;
 const quint32 SimulatedCamera::kContrast = V4L2_CID_CONTRAST;
 const quint32 SimulatedCamera::kPowerLineFrequency = V4L2_CID_POWER_LINE_FREQUENCY;
@@ -21,8 +30,9 @@ const quint32 SimulatedCamera::kAutoWhiteBalance = V4L2_CID_AUTO_WHITE_BALANCE;
 
 namespace {
 
-constexpr int kFramesPerSecond = 30;
 constexpr unsigned kMaxBuffers = 8;
+constexpr size_t kEncodedKept = 96;
+constexpr qsizetype kEncodedBytesKept = 64 << 20;
 
 struct SimControl {
     quint32 id;
@@ -53,6 +63,7 @@ const char *RequestName(unsigned long request)
     case VIDIOC_S_FMT: return "VIDIOC_S_FMT";
     case VIDIOC_TRY_FMT: return "VIDIOC_TRY_FMT";
     case VIDIOC_ENUM_FRAMESIZES: return "VIDIOC_ENUM_FRAMESIZES";
+    case VIDIOC_ENUM_FRAMEINTERVALS: return "VIDIOC_ENUM_FRAMEINTERVALS";
     case VIDIOC_REQBUFS: return "VIDIOC_REQBUFS";
     case VIDIOC_QUERYBUF: return "VIDIOC_QUERYBUF";
     case VIDIOC_QBUF: return "VIDIOC_QBUF";
@@ -89,13 +100,44 @@ uint8_t Clamp(int v)
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
+// Bytes of a buffer in the format: two a pixel for YUYV, and as much for a compressed frame.
+quint32 BufferBytes(QSize size)
+{
+    return quint32(size.width()) * quint32(size.height()) * 2;
+}
+
+// BGR24 rows to YUYV: full-range luma, chroma of each pair of pixels averaged, scaled so that
+// the conversion back (B = Y + 2.016 U, R = Y + 1.5 V) gives the colours again.
+QByteArray ToYuyv(const graphics::Bitmap &picture)
+{
+    const int w = picture.Width(), h = picture.Height();
+    QByteArray out(qsizetype(w) * h * 2, Qt::Uninitialized);
+    auto *d = reinterpret_cast<uint8_t *>(out.data());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *p = picture.ScanLine(y);
+        for (int x = 0; x < w; x += 2, d += 4) {
+            const uint8_t *a = p + x * 3;
+            const uint8_t *b = x + 1 < w ? a + 3 : a;
+            auto luma = [](const uint8_t *q) { return (299 * q[2] + 587 * q[1] + 114 * q[0] + 500) / 1000; };
+            const int ya = luma(a), yb = luma(b);
+            const int bm = (a[0] + b[0]) / 2, rm = (a[2] + b[2]) / 2, ym = (ya + yb) / 2;
+            d[0] = Clamp(ya);
+            d[1] = Clamp(128 + (bm - ym) * 1000 / 2016);
+            d[2] = Clamp(yb);
+            d[3] = Clamp(128 + (rm - ym) * 2 / 3);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 struct SimulatedCamera::Node {
     QString path;
     QString card;
     NodeKind kind = NodeKind::Camera;
-    std::vector<QSize> sizes;
+    std::vector<Mode> modes;
+    Mode mode;
     QSize size;
     std::vector<SimControl> controls = DefaultControls();
     bool present = true;
@@ -119,9 +161,10 @@ struct SimulatedCamera::Node {
     qint64 clockFrames = 0;
     std::map<QString, int> failures;
     bool shortFrames = false;
+    int corruptFrames = 0;
+    int slowMs = 0;
 
-    quint32 Stride() const { return quint32(size.width()) * 3; }
-    quint32 ImageSize() const { return Stride() * quint32(size.height()); }
+    quint32 ImageSize() const { return BufferBytes(size); }
     int Brightness() const
     {
         for (const SimControl &c : controls)
@@ -133,49 +176,110 @@ struct SimulatedCamera::Node {
 
 SimulatedCamera::SimulatedCamera()
 {
-    calls_.nodes = [this] {
-        QStringList paths;
-        for (const auto &n : nodes_)
-            if (n->present)
-                paths << n->path;
-        return paths;
+    // Every call holds the camera's lock and first makes sure the camera is still there.
+    const std::shared_ptr<Guard> guard = guard_;
+    auto locked = [guard](auto fallback, auto &&call) {
+        std::lock_guard<std::recursive_mutex> lock(guard->mutex);
+        if (!guard->alive) {
+            errno = ENODEV;
+            return fallback;
+        }
+        return decltype(fallback)(call());
     };
-    calls_.open = [this](const char *path, int flags) { return Open(path, flags); };
-    calls_.close = [this](int fd) { return Close(fd); };
-    calls_.ioctl = [this](int fd, unsigned long request, void *arg) { return Ioctl(fd, request, arg); };
-    calls_.mmap = [this](void *, size_t length, int, int, int fd, int64_t offset) {
-        return Mmap(length, fd, offset);
+    calls_.nodes = [this, locked] {
+        return locked(QStringList(), [this] {
+            QStringList paths;
+            for (const auto &n : nodes_)
+                if (n->present)
+                    paths << n->path;
+            return paths;
+        });
     };
-    calls_.munmap = [this](void *start, size_t) { return Munmap(start); };
-    calls_.poll = [this](pollfd *fds, nfds_t count, int timeoutMs) { return Poll(fds, count, timeoutMs); };
+    calls_.open = [this, locked](const char *path, int flags) {
+        // A slow device keeps its caller waiting, but not the other callers.
+        const int slow = locked(0, [&] {
+            int ms = 0;
+            for (const auto &n : nodes_)
+                if (n->path == QString::fromUtf8(path))
+                    ms = n->slowMs;
+            return ms;
+        });
+        if (slow > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+        return locked(-1, [&] { return Open(path, flags); });
+    };
+    calls_.close = [this, locked](int fd) { return locked(-1, [&] { return Close(fd); }); };
+    calls_.ioctl = [this, locked](int fd, unsigned long request, void *arg) {
+        return locked(-1, [&] { return Ioctl(fd, request, arg); });
+    };
+    calls_.mmap = [this, locked](void *, size_t length, int, int, int fd, int64_t offset) {
+        return locked(MAP_FAILED, [&] { return Mmap(length, fd, offset); });
+    };
+    calls_.munmap = [this, locked](void *start, size_t) { return locked(-1, [&] { return Munmap(start); }); };
+    calls_.poll = [this, guard](pollfd *fds, nfds_t count, int timeoutMs) {
+        std::unique_lock<std::recursive_mutex> lock(guard->mutex);
+        if (!guard->alive) {
+            errno = ENODEV;
+            return -1;
+        }
+        return Poll(lock, fds, count, timeoutMs);
+    };
 }
 
-SimulatedCamera::~SimulatedCamera() = default;
-
-std::vector<QSize> SimulatedCamera::DefaultSizes()
+SimulatedCamera::~SimulatedCamera()
 {
-    return {QSize(320, 240), QSize(640, 480), QSize(1280, 720)};
+    ForgetDevices(&calls_);
+    // Calls that come later fail; a poll that waits is woken and ends before the camera goes.
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    guard_->alive = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return guard_->callsWaiting == 0; });
 }
 
-int SimulatedCamera::AddCamera(const QString &path, const QString &card, QSize size, std::vector<QSize> sizes)
+std::vector<SimulatedCamera::Mode> SimulatedCamera::WebcamModes()
 {
+    return {{kYuyv, QSize(640, 480), 30}, {kYuyv, QSize(1280, 720), 10},
+            {kMjpeg, QSize(1280, 720), 30}, {kMjpeg, QSize(1920, 1080), 30}};
+}
+
+int SimulatedCamera::AddCamera(const QString &path, const QString &card, Mode start, std::vector<Mode> modes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto node = std::make_unique<Node>();
     node->path = path;
     node->card = card;
     node->kind = NodeKind::Camera;
-    if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
-        sizes.push_back(size);
-    node->sizes = std::move(sizes);
-    node->size = size;
+    const auto found = std::find(modes.begin(), modes.end(), start);
+    if (found == modes.end())
+        modes.push_back(start);
+    else
+        start = *found;
+    node->modes = std::move(modes);
+    node->mode = start;
+    node->size = start.size;
     nodes_.push_back(std::move(node));
     return int(nodes_.size()) - 1;
 }
 
 int SimulatedCamera::AddNode(const QString &path, const QString &card, NodeKind kind)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const int n = AddCamera(path, card);
     nodes_[size_t(n)]->kind = kind;
     return n;
+}
+
+void SimulatedCamera::SetClockFrames(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    clockFrames_ = on;
+    changed_.notify_all();
+}
+
+void SimulatedCamera::SetLoopFrames(quint32 count)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    loopFrames_ = count;
 }
 
 void SimulatedCamera::Record(const QString &call, const Node &node)
@@ -276,12 +380,13 @@ int SimulatedCamera::Munmap(void *start)
     return 0;
 }
 
-int SimulatedCamera::Poll(pollfd *fds, nfds_t count, int timeoutMs)
+int SimulatedCamera::Poll(std::unique_lock<std::recursive_mutex> &lock, pollfd *fds, nfds_t count, int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
+    const std::shared_ptr<Guard> guard = guard_;
+    ++guard->callsWaiting;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    int ready = 0;
     for (;;) {
-        int ready = 0;
         qint64 nextDue = -1;
         for (nfds_t i = 0; i < count; ++i) {
             fds[i].revents = 0;
@@ -307,25 +412,36 @@ int SimulatedCamera::Poll(pollfd *fds, nfds_t count, int timeoutMs)
                 fds[i].revents = fds[i].events & (POLLIN | POLLRDNORM);
                 ++ready;
             } else if (clockFrames_) {
-                const qint64 due = (n.clockFrames + 1) * 1000 / kFramesPerSecond - n.clock.elapsed();
+                const int fps = std::max(1, n.mode.fps);
+                const qint64 due = (n.clockFrames + 1) * 1000 / fps - n.clock.elapsed();
                 nextDue = nextDue < 0 ? due : std::min(nextDue, due);
             }
         }
-        if (ready > 0)
-            return ready;
-        // Without the clock no frame comes while the caller waits: the time is up at once.
-        const qint64 left = timeoutMs < 0 ? nextDue : timeoutMs - waited.elapsed();
-        if (nextDue < 0 || left <= 0)
-            return 0;
-        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(1, std::min(nextDue, left))));
+        if (ready > 0 || timeoutMs == 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        // Waits for the clock's next frame, or for a frame produced, an unplug or a change.
+        auto until = deadline;
+        if (nextDue >= 0)
+            until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<qint64>(1, nextDue)));
+        guard->changed.wait_until(lock, until);
+        if (!guard->alive) {
+            // The camera is going: it waits for this call to end before it goes.
+            --guard->callsWaiting;
+            guard->changed.notify_all();
+            errno = ENODEV;
+            return -1;
+        }
     }
+    --guard->callsWaiting;
+    guard->changed.notify_all();
+    return ready;
 }
 
 void SimulatedCamera::DeliverDueFrames(Node &node)
 {
     if (!clockFrames_ || !node.streaming)
         return;
-    const qint64 due = node.clock.elapsed() * kFramesPerSecond / 1000;
+    const qint64 due = node.clock.elapsed() * std::max(1, node.mode.fps) / 1000;
     // A slow reader loses frames, as with a real camera; at most one round of buffers is filled.
     if (due - node.clockFrames > qint64(node.buffers.size())) {
         node.sequence += quint32(due - node.clockFrames - qint64(node.buffers.size()));
@@ -345,9 +461,17 @@ bool SimulatedCamera::FillNext(Node &node)
     const unsigned index = node.queued.front();
     node.queued.pop_front();
     auto &b = node.buffers[index];
-    DrawPattern(b.memory->data(), node.size.width(), node.size.height(), int(node.Stride()), frame,
-                node.Brightness());
-    b.bytesused = node.shortFrames ? node.ImageSize() / 2 : node.ImageSize();
+    const quint32 pattern = loopFrames_ ? frame % loopFrames_ : frame;
+    QByteArray data;
+    if (node.corruptFrames > 0) {
+        --node.corruptFrames;
+        data = CorruptFrame();
+    } else {
+        data = Encoded(node.mode.fourcc, node.size.width(), node.size.height(), pattern, node.Brightness());
+    }
+    const quint32 bytes = quint32(std::min<qsizetype>(data.size(), qsizetype(b.memory->size())));
+    std::memcpy(b.memory->data(), data.constData(), bytes);
+    b.bytesused = node.shortFrames ? bytes / 2 : bytes;
     b.sequence = frame;
     const qint64 ms = node.clock.isValid() ? node.clock.elapsed() : 0;
     b.timestamp.tv_sec = ms / 1000;
@@ -355,11 +479,13 @@ bool SimulatedCamera::FillNext(Node &node)
     b.queued = false;
     b.done = true;
     node.done.push_back(index);
+    changed_.notify_all();
     return true;
 }
 
 int SimulatedCamera::Produce(int node, int count)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Node &n = *nodes_.at(size_t(node));
     int filled = 0;
     for (int i = 0; i < count; ++i)
@@ -369,31 +495,56 @@ int SimulatedCamera::Produce(int node, int count)
 
 quint32 SimulatedCamera::Sequence(int node) const
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return nodes_.at(size_t(node))->sequence;
 }
 
 void SimulatedCamera::Unplug(int node)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     nodes_.at(size_t(node))->present = false;
+    changed_.notify_all();
 }
 
 void SimulatedCamera::FailNext(int node, const QString &call, int error)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     nodes_.at(size_t(node))->failures[call] = error;
 }
 
 void SimulatedCamera::SetShortFrames(int node, bool on)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     nodes_.at(size_t(node))->shortFrames = on;
+}
+
+void SimulatedCamera::CorruptNext(int node, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    nodes_.at(size_t(node))->corruptFrames = count;
+}
+
+void SimulatedCamera::SetSlowAnswer(int node, int ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    nodes_.at(size_t(node))->slowMs = ms;
+}
+
+quint32 SimulatedCamera::CurrentFormat(int node) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return nodes_.at(size_t(node))->mode.fourcc;
 }
 
 QSize SimulatedCamera::CurrentSize(int node) const
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return nodes_.at(size_t(node))->size;
 }
 
 int SimulatedCamera::ControlValue(int node, quint32 id) const
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (const SimControl &c : nodes_.at(size_t(node))->controls)
         if (c.id == id)
             return c.value;
@@ -402,11 +553,13 @@ int SimulatedCamera::ControlValue(int node, quint32 id) const
 
 int SimulatedCamera::OpenHandles(int node) const
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return nodes_.at(size_t(node))->openHandles;
 }
 
 bool SimulatedCamera::BuffersHeld(int node) const
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return nodes_.at(size_t(node))->owner >= 0;
 }
 
@@ -447,23 +600,44 @@ int SimulatedCamera::Ioctl(int fd, unsigned long request, void *arg)
     }
     case VIDIOC_ENUM_FMT: {
         auto *f = static_cast<v4l2_fmtdesc *>(arg);
-        if (!camera || f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || f->index != 0)
+        std::vector<quint32> formats;
+        for (const Mode &m : n.modes)
+            if (std::find(formats.begin(), formats.end(), m.fourcc) == formats.end())
+                formats.push_back(m.fourcc);
+        if (!camera || f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || f->index >= formats.size())
             return Fail(EINVAL);
         const quint32 index = f->index, type = f->type;
         std::memset(f, 0, sizeof *f);
         f->index = index;
         f->type = type;
-        f->pixelformat = V4L2_PIX_FMT_BGR24;
-        CopyName(f->description, sizeof f->description, QStringLiteral("BGR24"));
+        f->pixelformat = formats[index];
+        f->flags = formats[index] == kMjpeg ? V4L2_FMT_FLAG_COMPRESSED : 0;
+        CopyName(f->description, sizeof f->description,
+                 formats[index] == kMjpeg ? QStringLiteral("Motion-JPEG") : QStringLiteral("YUYV 4:2:2"));
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
         auto *s = static_cast<v4l2_frmsizeenum *>(arg);
-        if (!camera || s->pixel_format != V4L2_PIX_FMT_BGR24 || s->index >= n.sizes.size())
+        std::vector<QSize> sizes;
+        for (const Mode &m : n.modes)
+            if (m.fourcc == s->pixel_format)
+                sizes.push_back(m.size);
+        if (!camera || s->index >= sizes.size())
             return Fail(EINVAL);
         s->type = V4L2_FRMSIZE_TYPE_DISCRETE;
-        s->discrete.width = quint32(n.sizes[s->index].width());
-        s->discrete.height = quint32(n.sizes[s->index].height());
+        s->discrete.width = quint32(sizes[s->index].width());
+        s->discrete.height = quint32(sizes[s->index].height());
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMEINTERVALS: {
+        auto *e = static_cast<v4l2_frmivalenum *>(arg);
+        const Mode wanted{e->pixel_format, QSize(int(e->width), int(e->height)), 0};
+        const auto m = std::find(n.modes.begin(), n.modes.end(), wanted);
+        if (!camera || e->index != 0 || m == n.modes.end())
+            return Fail(EINVAL);
+        e->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+        e->discrete.numerator = 1;
+        e->discrete.denominator = quint32(m->fps);
         return 0;
     }
     case VIDIOC_G_FMT:
@@ -472,28 +646,35 @@ int SimulatedCamera::Ioctl(int fd, unsigned long request, void *arg)
         auto *f = static_cast<v4l2_format *>(arg);
         if (!camera || f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
             return Fail(EINVAL);
-        QSize size = n.size;
+        Mode mode = n.mode;
         if (request != VIDIOC_G_FMT) {
             if (request == VIDIOC_S_FMT && (others || n.owner == fd))
                 return Fail(EBUSY);
-            // The nearest size the camera has.
+            // A format the camera lacks becomes its first; then the nearest size it has in it.
+            quint32 fourcc = f->fmt.pix.pixelformat;
+            if (std::none_of(n.modes.begin(), n.modes.end(), [&](const Mode &m) { return m.fourcc == fourcc; }))
+                fourcc = n.modes.front().fourcc;
             const QSize wanted(int(f->fmt.pix.width), int(f->fmt.pix.height));
-            auto distance = [&](QSize s) {
-                return std::abs(qint64(s.width()) - wanted.width()) + std::abs(qint64(s.height()) - wanted.height());
+            auto distance = [&](const Mode &m) {
+                return m.fourcc != fourcc ? std::numeric_limits<qint64>::max()
+                                          : std::abs(qint64(m.size.width()) - wanted.width()) +
+                                                std::abs(qint64(m.size.height()) - wanted.height());
             };
-            size = *std::min_element(n.sizes.begin(), n.sizes.end(),
-                                     [&](QSize a, QSize b) { return distance(a) < distance(b); });
-            if (request == VIDIOC_S_FMT)
-                n.size = size;
+            mode = *std::min_element(n.modes.begin(), n.modes.end(),
+                                     [&](const Mode &a, const Mode &b) { return distance(a) < distance(b); });
+            if (request == VIDIOC_S_FMT) {
+                n.mode = mode;
+                n.size = mode.size;
+            }
         }
         std::memset(&f->fmt.pix, 0, sizeof f->fmt.pix);
-        f->fmt.pix.width = quint32(size.width());
-        f->fmt.pix.height = quint32(size.height());
-        f->fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+        f->fmt.pix.width = quint32(mode.size.width());
+        f->fmt.pix.height = quint32(mode.size.height());
+        f->fmt.pix.pixelformat = mode.fourcc;
         f->fmt.pix.field = V4L2_FIELD_NONE;
-        f->fmt.pix.bytesperline = quint32(size.width()) * 3;
-        f->fmt.pix.sizeimage = f->fmt.pix.bytesperline * quint32(size.height());
-        f->fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
+        f->fmt.pix.bytesperline = mode.fourcc == kYuyv ? quint32(mode.size.width()) * 2 : 0;
+        f->fmt.pix.sizeimage = BufferBytes(mode.size);
+        f->fmt.pix.colorspace = mode.fourcc == kMjpeg ? V4L2_COLORSPACE_JPEG : V4L2_COLORSPACE_SRGB;
         return 0;
     }
     case VIDIOC_REQBUFS: {
@@ -699,12 +880,68 @@ graphics::Bitmap SimulatedCamera::Pattern(int width, int height, quint32 frame, 
     return bitmap;
 }
 
+QByteArray SimulatedCamera::Encoded(quint32 fourcc, int width, int height, quint32 frame, int brightness)
+{
+    // Drawing and compressing a large frame takes milliseconds: the recent ones are kept.
+    struct Key {
+        quint32 fourcc;
+        int width, height;
+        quint32 frame;
+        int brightness;
+        bool operator<(const Key &o) const
+        {
+            return std::tie(fourcc, width, height, frame, brightness) <
+                   std::tie(o.fourcc, o.width, o.height, o.frame, o.brightness);
+        }
+    };
+    static std::mutex mutex;
+    static std::map<Key, QByteArray> kept;
+    static std::deque<Key> order;
+    static qsizetype bytes = 0;
+    const Key key{fourcc, width, height, frame, brightness};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = kept.find(key);
+        if (it != kept.end())
+            return it->second;
+    }
+    const graphics::Bitmap picture = Pattern(width, height, frame, brightness);
+    const QByteArray data = fourcc == kMjpeg ? graphics::EncodeJpeg(picture, 85) : ToYuyv(picture);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (kept.emplace(key, data).second) {
+        order.push_back(key);
+        bytes += data.size();
+        while (order.size() > kEncodedKept || (bytes > kEncodedBytesKept && order.size() > 1)) {
+            bytes -= kept[order.front()].size();
+            kept.erase(order.front());
+            order.pop_front();
+        }
+    }
+    return data;
+}
+
+graphics::Bitmap SimulatedCamera::Converted(quint32 fourcc, int width, int height, quint32 frame, int brightness)
+{
+    return ConvertFrame(fourcc, QSize(width, height), Encoded(fourcc, width, height, frame, brightness));
+}
+
+QByteArray SimulatedCamera::CorruptFrame()
+{
+    QByteArray data(4096, char(0x33));
+    data[0] = char(0xFF);
+    data[1] = char(0xD8);
+    data[4094] = char(0xFF);
+    data[4095] = char(0xD9);
+    return data;
+}
+
 SimulatedCamera &ProgramSimulatedCamera()
 {
     static SimulatedCamera *camera = [] {
         auto *c = new SimulatedCamera();
-        c->AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("模拟摄像头"));
+        c->AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("模拟摄像头"), {SimulatedCamera::kMjpeg, QSize(1280, 720), 30});
         c->SetClockFrames(true);
+        c->SetLoopFrames(60);
         c->Logging = false;
         return c;
     }();

@@ -22,7 +22,7 @@ QStringList VideoInputDeviceNames()
 
 int CaptureDriverCount()
 {
-    return static_cast<int>(EnumerateDevices().size());
+    return static_cast<int>(KnownDevices().size());
 }
 
 void SetVideoInputDevicesOverride(const QStringList *names)

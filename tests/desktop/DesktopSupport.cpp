@@ -45,7 +45,7 @@ WId FocusedWindow()
 
 void Key(const QString &keys)
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' ')));
 }
 
 bool OnTopWithKeyboard(const QWidget *window)

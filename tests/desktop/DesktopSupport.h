@@ -19,7 +19,8 @@ namespace desktop {
 QList<WId> Stacking();
 // The window that has the keyboard.
 WId FocusedWindow();
-// Presses keys through the X server, as typed on the keyboard ("Return", "alt+s", "shift+Tab").
+// Presses keys through the X server, as typed on the keyboard ("Return", "alt+s", "shift+Tab";
+// several separated by blanks: "End Return").
 void Key(const QString &keys);
 
 // True when the widget's window is the topmost of all managed windows and has the keyboard.

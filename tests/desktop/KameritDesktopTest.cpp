@@ -1,11 +1,13 @@
 // The photo station's windows on a real desktop (Xvfb with openbox): layout at first show,
 // whole captions, the boxes of a save without a photo folder answered from the keyboard, and a
-// fully automatic batch longer than the roster with every box answered by Return.
+// fully automatic batch longer than the roster with every box answered by Return, and a camera
+// day on the simulated webcam.
 #include "DesktopSupport.h"
 
 #include "Forms.h"
 #include "../photo-station/KameritCaptionChecks.h"
 
+#include "capture/SimulatedCamera.h"
 #include "graphics/Jpeg.h"
 #include "vcl/Application.h"
 #include "vcl/ComCtrls.h"
@@ -32,6 +34,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The webcam of the program's simulated camera: MJPEG 1280 x 720 at 30 frames a second.
+        camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("模拟摄像头"),
+                         {capture::SimulatedCamera::kMjpeg, QSize(1280, 720), 30});
+        camera.SetClockFrames(true);
+        camera.SetLoopFrames(60);
+        camera.Logging = false;
+        capture::SetDeviceCalls(&camera.Calls());
         // With a settings file the start asks nothing.
         QFile ini(dir.filePath(QStringLiteral("mysetfile.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -49,8 +58,10 @@ protected:
     {
         Application->DestroyForms();
         SetProgramFolder(QString());
+        capture::SetDeviceCalls(nullptr);
     }
 
+    capture::SimulatedCamera camera;
     QTemporaryDir dir;
 };
 
@@ -209,4 +220,61 @@ TEST_F(KameritDesktop, BatchLongerThanTheRosterAnsweredWithReturn)
             << "student " << r + 1 << " got " << centre.name().toStdString();
     }
     Form7->Close();
+}
+
+// A camera day: "链接摄像头", the live picture moves, "设置摄像头" to 1920 x 1080 while it runs,
+// "拍照( &T )" at once after connecting again, then the crop and the save of three students.
+TEST_F(KameritDesktop, CameraDayConnectSettingsCaptureCropAndSaveThreeStudents)
+{
+    const QString folder = dir.filePath(QStringLiteral("photos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Form1->Edit2->SetText(folder);
+    TStringGrid *grid = Form1->StringGrid1;
+    grid->SetRowCount(4);
+    grid->SetRow(1, {"1", "张三", "男", "110101200001011234", "一班", ""});
+    grid->SetRow(2, {"2", "李四", "女", "110101200002021234", "一班", ""});
+    grid->SetRow(3, {"3", "王五", "男", "110101200003031234", "二班", ""});
+    grid->SetCurrentRow(1);
+    auto click = [](TControl *button) { QTest::mouseClick(button->Widget(), Qt::LeftButton); };
+
+    click(Form1->Button2);
+    ASSERT_EQ(Form1->GraphRunning, -1);
+    QWidget *video = Form1->VideoWindow1->Widget();
+    ASSERT_TRUE(desktop::WaitFor([&] { return Form1->FilterGraph1->Device()->HasFrame(); }, 5000));
+    const QImage before = video->grab().toImage();
+    EXPECT_TRUE(desktop::WaitFor([&] { return video->grab().toImage() != before; }, 5000)) << "the picture stands still";
+
+    desktop::ModalAnswerer settings({
+        {QStringLiteral("the format dialog"), [](QWidget *w) { return w->objectName() == QStringLiteral("FormatDialog"); },
+         QStringLiteral("End Return")},
+        {QStringLiteral("the source dialog"), [](QWidget *w) { return w->objectName() == QStringLiteral("SourceDialog"); },
+         QStringLiteral("Return")},
+    });
+    click(Form1->RzBitBtn5);
+    EXPECT_TRUE(desktop::WaitFor([&] { return settings.Done(); }, 20000)) << settings.Answered() << " answered";
+    EXPECT_TRUE(settings.failures.isEmpty()) << settings.failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(camera.CurrentSize(0), QSize(1920, 1080));
+    EXPECT_TRUE(Form1->FilterGraph1->Playing());
+
+    // Connected again and "拍照" at once: it waits for the camera's first frame.
+    int frames = 0;
+    for (int row = 1; row <= 3; ++row) {
+        if (row == 1) {
+            click(Form1->Button2);
+            ASSERT_EQ(Form1->GraphRunning, -1);
+        }
+        click(Form1->RzBitBtn1);
+        ASSERT_EQ(WorkBitmap->Width(), 1920) << row;
+        ASSERT_EQ(WorkBitmap->Height(), 1080) << row;
+        ASSERT_TRUE(Form1->RzBitBtn4->Enabled()) << row;
+        click(Form1->RzBitBtn4);
+        ASSERT_TRUE(desktop::WaitFor([] { return Form2->IsShowing(); }, 5000)) << row;
+        QTest::mouseClick(Form2->Button1->Widget(), Qt::LeftButton);
+        ASSERT_TRUE(desktop::WaitFor([] { return !Form2->IsShowing(); }, 5000)) << row;
+        EXPECT_EQ(grid->Cell(5, row), QStringLiteral("是")) << row;
+        ++frames;
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(Form1->VideoWindow1->Notice().isEmpty());
 }

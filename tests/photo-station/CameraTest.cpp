@@ -1,5 +1,6 @@
 // The main window's camera: the preview at start and its release at exit, "链接摄像头",
 // "拍照( &T )" through both back-ends, "设置摄像头", and the guide band and red frame.
+#include "CameraSupport.h"
 #include "KameritFixture.h"
 #include "TestSupport.h"
 
@@ -9,14 +10,19 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 
 using namespace vcl;
 using capture::SimulatedCamera;
+using testsupport::HoldElsewhere;
 using testsupport::PumpUntil;
+using testsupport::WhenDialogOpens;
 
 namespace {
 
@@ -49,7 +55,8 @@ protected:
         Camera().Produce(node, int(frames));
         return PumpUntil([&] {
             capture::CaptureDevice *d = Form1->FilterGraph1->Device();
-            return d && d->FramesTaken() > 0 && d->Frame() == SimulatedCamera::Pattern(640, 480, frames - 1);
+            return d && d->FramesTaken() > 0 &&
+                   d->Frame() == SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, frames - 1);
         });
     }
 };
@@ -94,6 +101,8 @@ TEST_F(CameraTest, ACameraThatCannotBeOpenedAtStartPassesSilently)
     EXPECT_FALSE(Form1->VideoCap1->VideoPreview());
     EXPECT_FALSE(Form1->VideoWindow1->Visible());
     EXPECT_TRUE(ui.Texts(QStringLiteral("error")).isEmpty());
+    // No box, but the picture area says why it stays black.
+    EXPECT_EQ(Form1->VideoCap1->CaptureWindowHandle()->Notice(), QStringLiteral("无法打开摄像头:摄像设备正被其他程序使用."));
     Application->DestroyForms();
 }
 
@@ -115,7 +124,7 @@ TEST_F(CameraTest, StillCaptureThroughTheStillFrameFile)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Capture.bmp"))));
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("Capture.bmp"))));
     // The newest frame, with the offsets applied once.
-    graphics::Bitmap expected = SimulatedCamera::Pattern(640, 480, 2);
+    graphics::Bitmap expected = SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 2);
     OffsetBitmapRGBInPlace(expected, 10, 0, -20, nullptr);
     EXPECT_EQ(*WorkBitmap, expected);
     EXPECT_EQ(Form1->Image1->Width(), 832);
@@ -210,7 +219,7 @@ TEST_F(CameraTest, ConnectBuildsTheGraphForTheChosenDevice)
     // The grabber's frame becomes the work picture, 32 bits turned into 24.
     ASSERT_TRUE(GraphShows(1, 2));
     ClickButton(Form1->RzBitBtn1);
-    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Pattern(640, 480, 1));
+    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 1));
     EXPECT_EQ(WorkBitmap->Format(), graphics::PixelFormat::Bit24);
     EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
 
@@ -293,4 +302,164 @@ TEST_F(CameraTest, GuideBandAndHintOverTheLivePicture)
     QTest::mouseMove(cap->CaptureWindowHandle(), QPoint(50, 60));
     ASSERT_TRUE(PumpUntil([] { return !Form1->Label4->Caption().isEmpty(); }));
     EXPECT_EQ(Form1->Label4->Caption(), QStringLiteral("视频预览框."));
+}
+
+TEST_F(CameraTest, ConnectNamesABusyCameraAndABusWithoutRoom)
+{
+    const struct {
+        const char *what;
+        std::function<int()> arrange; // gives another program's handle, or -1
+        QString message;
+    } cases[] = {
+        {"held elsewhere", [this] { return HoldElsewhere(Camera(), "/dev/video0"); },
+         QStringLiteral("无法打开摄像头:摄像设备正被其他程序使用.")},
+        {"no bandwidth",
+         [this] {
+             Camera().FailNext(0, QStringLiteral("VIDIOC_STREAMON"), ENOSPC);
+             return -1;
+         },
+         QStringLiteral("无法打开摄像头:USB 总线带宽不足,请把摄像头接到其他 USB 接口或选用较小的分辨率.")},
+    };
+    for (const auto &c : cases) {
+        StartWith({QStringLiteral("Front")});
+        Form1->VideoCap1->SetDriverOpen(false);
+        const int held = c.arrange();
+        ui.Clear();
+        ClickButton(Form1->Button2);
+        EXPECT_EQ(ui.Texts(), QStringList{c.message}) << c.what;
+        EXPECT_EQ(Form1->GraphRunning, 0) << c.what;
+        // The video window says it too, in place of a black picture.
+        EXPECT_EQ(Form1->VideoWindow1->Notice(), c.message) << c.what;
+        if (held >= 0)
+            Camera().Calls().close(held);
+        // Once the camera is free, a new connect plays and the notice goes.
+        ui.Clear();
+        ClickButton(Form1->Button2);
+        EXPECT_TRUE(ui.records.isEmpty()) << c.what;
+        EXPECT_EQ(Form1->GraphRunning, -1) << c.what;
+        EXPECT_TRUE(Form1->VideoWindow1->Notice().isEmpty()) << c.what;
+        Application->DestroyForms();
+        capture::SetVideoInputDevicesOverride(nullptr);
+    }
+}
+
+TEST_F(CameraTest, BadFramesKeepThePreviewAndAnUnplugIsToldInTheWindow)
+{
+    StartWith({QStringLiteral("Front")});
+    ClickButton(Form1->Button2);
+    ASSERT_TRUE(GraphShows(0, 1));
+    Camera().CorruptNext(0, 2);
+    Camera().Produce(0, 2);
+    Camera().SetShortFrames(0, true);
+    Camera().Produce(0);
+    Camera().SetShortFrames(0, false);
+    // The next good frame is shown: the stream went on.
+    const quint64 before = Form1->FilterGraph1->Device()->FramesTaken();
+    ASSERT_TRUE(PumpUntil([&] {
+        Camera().Produce(0);
+        QTest::qWait(20);
+        return Form1->FilterGraph1->Device()->FramesTaken() > before;
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Form1->FilterGraph1->Device()->Frame() ==
+               SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, Camera().Sequence(0) - 1);
+    }));
+    EXPECT_TRUE(Form1->FilterGraph1->Playing());
+    EXPECT_TRUE(Form1->VideoWindow1->Notice().isEmpty());
+
+    Camera().Unplug(0);
+    ASSERT_TRUE(PumpUntil([] { return !Form1->FilterGraph1->Playing(); }));
+    EXPECT_EQ(Form1->VideoWindow1->Notice(), QStringLiteral("预览已停止:摄像头已断开."));
+    // Written over the black picture, in the main window.
+    const QImage shown = Form1->VideoWindow1->Widget()->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            light += qGray(shown.pixel(x, y)) > 128;
+    EXPECT_GT(light, 20);
+    EXPECT_TRUE(ui.records.isEmpty());
+}
+
+TEST_F(CameraTest, CaptureRightAfterConnectingWaitsForTheFirstFrame)
+{
+    StartWith({QStringLiteral("Front")});
+    ClickButton(Form1->Button2);
+    ASSERT_EQ(Form1->GraphRunning, -1);
+    // The camera's first frame comes a moment after the click; the window keeps painting.
+    int ticks = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+    painter.start(20);
+    QTimer::singleShot(400, [this] { Camera().Produce(0); });
+    ClickButton(Form1->RzBitBtn1);
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Converted(SimulatedCamera::kYuyv, 640, 480, 0));
+    EXPECT_TRUE(Form1->RzBitBtn4->Enabled());
+    EXPECT_GT(ticks, 3);
+}
+
+TEST_F(CameraTest, CameraSettingsWhilePreviewingChangeTheLiveSize)
+{
+    StartWith({QStringLiteral("Front")});
+    ClickButton(Form1->Button2);
+    ASSERT_TRUE(GraphShows(0, 1));
+    bool formatShown = false, sourceShown = false;
+    WhenDialogOpens(QStringLiteral("FormatDialog"), [&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("sizes"));
+        QListWidgetItem *item = list->findItems(QStringLiteral("1920 x 1080"), Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+        // Applied: the dialog closed without a note.
+        EXPECT_FALSE(d->isVisible());
+        WhenDialogOpens(QStringLiteral("SourceDialog"), [](QDialog *s) {
+            QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+        }, &sourceShown);
+    }, &formatShown);
+    ClickButton(Form1->RzBitBtn5);
+    EXPECT_TRUE(formatShown);
+    EXPECT_TRUE(sourceShown);
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_EQ(Camera().CurrentSize(0), QSize(1920, 1080));
+    EXPECT_EQ(Camera().CurrentFormat(0), SimulatedCamera::kMjpeg);
+    // The graph streams on at the new size; "拍照" takes a 1920 x 1080 frame.
+    EXPECT_TRUE(Form1->FilterGraph1->Playing());
+    Camera().Produce(0);
+    ASSERT_TRUE(PumpUntil([] { return Form1->FilterGraph1->Device()->Frame().Width() == 1920; }));
+    ClickButton(Form1->RzBitBtn1);
+    EXPECT_EQ(*WorkBitmap, SimulatedCamera::Converted(SimulatedCamera::kMjpeg, 1920, 1080, 1));
+}
+
+TEST_F(CameraTest, ADeviceThatDoesNotAnswerAtStartIsSkippedWithItsName)
+{
+    devices = {QStringLiteral("Front"), QStringLiteral("Stuck")};
+    capture::SetVideoInputDevicesOverride(&devices);
+    Camera().SetSlowAnswer(1, 3000);
+    Start();
+    EXPECT_TRUE(ui.Texts().contains(QStringLiteral("摄像设备 video1 没有响应,已跳过."))) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Form1->ListBox1->Items().Count(), 1);
+    EXPECT_TRUE(Form1->VideoCap1->VideoPreview());
+    Application->DestroyForms();
+    ASSERT_TRUE(PumpUntil([this] { return Camera().OpenHandles(1) == 0; }));
+}
+
+TEST_F(CameraTest, ConnectAndSettingsAskOnlyTheirOwnDevice)
+{
+    StartWith({QStringLiteral("Front"), QStringLiteral("Back")});
+    Camera().Log.clear();
+    ClickButton(Form1->Button2);
+    ASSERT_EQ(Form1->GraphRunning, -1);
+    bool formatShown = false, sourceShown = false;
+    WhenDialogOpens(QStringLiteral("FormatDialog"), [&](QDialog *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        WhenDialogOpens(QStringLiteral("SourceDialog"), [](QDialog *s) {
+            QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        }, &sourceShown);
+    }, &formatShown);
+    ClickButton(Form1->RzBitBtn5);
+    EXPECT_TRUE(formatShown);
+    EXPECT_TRUE(sourceShown);
+    // The other camera was not opened again by either.
+    EXPECT_FALSE(Camera().Log.contains(QStringLiteral("open /dev/video1"))) << Camera().Log.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Camera().Log.contains(QStringLiteral("open /dev/video0")));
 }

@@ -3,6 +3,7 @@
 #include "CaptureControl.h"
 
 #include "TestSupport.h"
+#include "CameraSupport.h"
 
 #include "capture/SimulatedCamera.h"
 #include "vcl/Application.h"
@@ -27,23 +28,12 @@
 
 using capture::SimulatedCamera;
 using testsupport::ErrorOf;
+using testsupport::HoldElsewhere;
+using testsupport::Near;
+using testsupport::WhenDialogOpens;
 using testsupport::PumpUntil;
 
 namespace {
-
-// Runs `act` on the modal dialog called `name` once it is open; `opened` tells whether it was.
-void WhenDialogOpens(const QString &name, std::function<void(QDialog *)> act, bool *opened, int tries = 300)
-{
-    QTimer::singleShot(5, [=] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->objectName() == name) {
-            *opened = true;
-            act(dialog);
-        } else if (tries > 0) {
-            WhenDialogOpens(name, act, opened, tries - 1);
-        }
-    });
-}
 
 void Click(QDialog *dialog, const char *button)
 {
@@ -54,7 +44,7 @@ class CaptureControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Cam A"), QSize(320, 240));
+        camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Cam A"), {SimulatedCamera::kYuyv, QSize(320, 240), 30});
         camera.AddCamera(QStringLiteral("/dev/video1"), QStringLiteral("Cam B"));
         capture::SetDeviceCalls(&camera.Calls());
         form = new vcl::TForm(nullptr);
@@ -270,14 +260,15 @@ TEST_F(CaptureControlTest, TheLivePictureShowsTheNewestFrameUntilTheCameraGoesAw
     // 320 x 240 fitted into 256 x 192.
     EXPECT_EQ(window->geometry(), QRect(0, 0, 256, 192));
 
+    // The capture thread converts the camera's YUYV frames; the preview shows the newest.
     camera.Produce(0, 3);
-    window->PreviewTick();
-    ASSERT_EQ(frameBytes, std::vector<quint32>{320 * 240 * 3});
-    EXPECT_EQ(window->Device()->Frame(), SimulatedCamera::Pattern(320, 240, 2));
+    ASSERT_TRUE(PumpUntil([&] { return !frameBytes.empty(); }));
+    ASSERT_EQ(frameBytes, std::vector<quint32>{320 * 240 * 2});
+    EXPECT_EQ(window->Device()->Frame(), SimulatedCamera::Converted(SimulatedCamera::kYuyv, 320, 240, 2));
     const QImage shown = window->grab().toImage();
-    EXPECT_EQ(shown.pixel(2, 2), qRgb(255, 0, 0));
-    EXPECT_EQ(shown.pixel(2, 189), qRgb(0, 0, 255));
-    EXPECT_EQ(shown.pixel(253, 189), qRgb(255, 255, 255));
+    EXPECT_TRUE(Near(shown.pixel(2, 2), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(shown.pixel(2, 189), qRgb(0, 0, 255)));
+    EXPECT_TRUE(Near(shown.pixel(253, 189), qRgb(255, 255, 255)));
 
     // The preview timer takes the frames by itself.
     camera.Produce(0);
@@ -289,7 +280,9 @@ TEST_F(CaptureControlTest, TheLivePictureShowsTheNewestFrameUntilTheCameraGoesAw
 
     camera.Unplug(0);
     ASSERT_TRUE(PumpUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("%1 摄像设备已断开.").arg(ENODEV)});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("%1 摄像头已断开.").arg(ENODEV)});
+    // The window says why the picture ended.
+    EXPECT_EQ(window->Notice(), QStringLiteral("预览已停止:摄像头已断开."));
     EXPECT_FALSE(cap->VideoPreview());
     EXPECT_TRUE(cap->DriverOpen());
     EXPECT_FALSE(cap->SaveAsDIB());
@@ -299,7 +292,7 @@ TEST_F(CaptureControlTest, TheLivePictureShowsTheNewestFrameUntilTheCameraGoesAw
 
 TEST_F(CaptureControlTest, SaveAsDibWritesTheNewestFrameAsABottomUpBitmap)
 {
-    camera.AddCamera(QStringLiteral("/dev/video2"), QStringLiteral("Odd"), QSize(641, 3), {QSize(641, 3)});
+    camera.AddCamera(QStringLiteral("/dev/video2"), QStringLiteral("Odd"), {SimulatedCamera::kMjpeg, QSize(641, 3), 30}, {});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Capture.bmp"));
     cap->SetSingleImageFile(path);
@@ -325,7 +318,7 @@ TEST_F(CaptureControlTest, SaveAsDibWritesTheNewestFrameAsABottomUpBitmap)
     EXPECT_EQ(u32(22), 3u); // positive: bottom row first
     EXPECT_EQ(u16(28), 24);
     EXPECT_EQ(u32(30), 0u);
-    const graphics::Bitmap expected = SimulatedCamera::Pattern(641, 3, 1);
+    const graphics::Bitmap expected = SimulatedCamera::Converted(SimulatedCamera::kMjpeg, 641, 3, 1);
     for (int y = 0; y < 3; ++y) {
         const QByteArray stored = bytes.mid(54 + (2 - y) * row, row);
         EXPECT_EQ(stored.left(641 * 3), QByteArray(reinterpret_cast<const char *>(expected.ScanLine(y)), 641 * 3)) << y;
@@ -447,15 +440,33 @@ TEST_F(CaptureControlTest, FormatDialogChangesTheSizeAndTheLivePictureFollows)
     EXPECT_EQ(cap->CaptureWindowHandle()->geometry(), QRect(0, 0, 256, 144));
     EXPECT_TRUE(cap->VideoPreview());
 
-    // While another handle streams the size cannot change: a note, and the dialog stays open.
+    // Another control of this program on the same camera: the live picture stops for the change
+    // and goes on at the new size.
     TVideoCap *other = vcl::MakeControl<TVideoCap>(form, form, "VideoCap2", 0, 200, 100, 80);
     other->SetDriverIndex(1);
-    QString note;
     opened = false;
     WhenDialogOpens(QStringLiteral("FormatDialog"), [&](QDialog *d) {
         auto *list = d->findChild<QListWidget *>(QStringLiteral("sizes"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(0)).center());
+        Click(d, "ok");
+    }, &opened);
+    EXPECT_TRUE(other->DlgVideoFormat());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(camera.CurrentSize(1), QSize(640, 480));
+    EXPECT_TRUE(cap->VideoPreview());
+    camera.Produce(1);
+    ASSERT_TRUE(PumpUntil([&] { return cap->CaptureWindowHandle()->Device()->Frame().Width() == 640; }));
+    cap->SetVideoPreview(false);
+
+    // While another program holds the camera the size cannot change: a note, and the dialog stays open.
+    const int held = HoldElsewhere(camera, "/dev/video1");
+    QString note;
+    opened = false;
+    WhenDialogOpens(QStringLiteral("FormatDialog"), [&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("sizes"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(list->count() - 1)).center());
         Click(d, "ok");
         note = d->findChild<QLabel *>(QStringLiteral("note"))->text();
         EXPECT_TRUE(d->isVisible());
@@ -464,8 +475,9 @@ TEST_F(CaptureControlTest, FormatDialogChangesTheSizeAndTheLivePictureFollows)
     EXPECT_FALSE(other->DlgVideoFormat());
     EXPECT_TRUE(opened);
     EXPECT_EQ(note, QStringLiteral("无法更改分辨率:摄像设备正被其他程序使用."));
-    EXPECT_EQ(camera.CurrentSize(1), QSize(1280, 720));
+    EXPECT_EQ(camera.CurrentSize(1), QSize(640, 480));
     EXPECT_FALSE(other->DriverOpen());
+    camera.Calls().close(held);
 }
 
 TEST_F(CaptureControlTest, MouseOverTheLivePictureReachesTheControl)

@@ -1,8 +1,14 @@
-// The V4L2 device core driven through the simulated camera: device list, streaming, newest
-// frame, busy and vanished devices, failures part way, frame sizes and controls.
+// The V4L2 device core driven through the simulated webcam: device list, streaming, conversion
+// of YUYV and MJPEG, the capture thread, bad frames, busy and vanished devices, failures part
+// way, frame sizes and controls.
+#include "CameraSupport.h"
+#include "TestSupport.h"
+
 #include "capture/CaptureDevice.h"
 #include "capture/FrameScaler.h"
 #include "capture/SimulatedCamera.h"
+
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +21,10 @@
 
 using capture::CaptureDevice;
 using capture::SimulatedCamera;
+using testsupport::Near;
+
+const quint32 kYuyv = SimulatedCamera::kYuyv;
+const quint32 kMjpeg = SimulatedCamera::kMjpeg;
 
 namespace {
 
@@ -83,14 +93,14 @@ TEST_F(CaptureDeviceTest, KeepsOnlyTheNewestFrameAndGivesEveryBufferBack)
     EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
     EXPECT_EQ(camera.Produce(node, 3), 3);
     EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 2));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kYuyv, 640, 480, 2));
     EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 2));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kYuyv, 640, 480, 2));
 
     // All buffers went back: a full round can be filled again; frames beyond it are lost.
     EXPECT_EQ(camera.Produce(node, 6), 4);
     EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 6));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kYuyv, 640, 480, 6));
     EXPECT_EQ(camera.Produce(node, 4), 4);
 
     device.Close();
@@ -106,10 +116,40 @@ TEST_F(CaptureDeviceTest, ASecondStreamerIsRefusedUntilTheFirstCloses)
     ASSERT_TRUE(second.Open(QStringLiteral("/dev/video0")));
     EXPECT_FALSE(second.StartStreaming());
     EXPECT_EQ(second.Error(), EBUSY);
-    EXPECT_FALSE(second.SetFrameSize(QSize(320, 240)));
-    EXPECT_EQ(second.Error(), EBUSY);
     first.Close();
     EXPECT_TRUE(second.StartStreaming());
+    second.Close();
+
+    // Another program holds the camera: its size cannot change.
+    const int held = testsupport::HoldElsewhere(camera, "/dev/video0");
+    ASSERT_TRUE(second.Open(QStringLiteral("/dev/video0")));
+    EXPECT_FALSE(second.SetFrameSize(QSize(1280, 720)));
+    EXPECT_EQ(second.Error(), EBUSY);
+    EXPECT_EQ(camera.CurrentSize(node), QSize(640, 480));
+    camera.Calls().close(held);
+}
+
+TEST_F(CaptureDeviceTest, ANewSizeFromASecondHandleRestartsThisProgramsStream)
+{
+    CaptureDevice streamer(camera.Calls()), settings(camera.Calls());
+    ASSERT_TRUE(streamer.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(streamer.StartStreaming(CaptureDevice::Delivery::Thread));
+    ASSERT_TRUE(settings.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(settings.SetFrameSize(QSize(1920, 1080)));
+    EXPECT_EQ(camera.CurrentFormat(node), kMjpeg);
+    EXPECT_EQ(settings.Size(), QSize(1920, 1080));
+    // The stream goes on at the new size, from the same handle.
+    EXPECT_TRUE(streamer.Streaming());
+    camera.Produce(node);
+    ASSERT_TRUE(streamer.WaitForFrame(5000));
+    EXPECT_EQ(streamer.Frame(), SimulatedCamera::Converted(kMjpeg, 1920, 1080, 0));
+
+    // The stream cannot start again: its owner learns it as a lost stream.
+    camera.FailNext(node, QStringLiteral("VIDIOC_STREAMON"), ENOSPC);
+    ASSERT_TRUE(settings.SetFrameSize(QSize(640, 480)));
+    EXPECT_EQ(streamer.FetchNewest(), CaptureDevice::Fetch::Lost);
+    EXPECT_EQ(streamer.Error(), ENOSPC);
+    EXPECT_FALSE(camera.BuffersHeld(node));
 }
 
 TEST_F(CaptureDeviceTest, AnUnpluggedCameraEndsTheStream)
@@ -162,7 +202,7 @@ TEST_F(CaptureDeviceTest, AShortFrameIsDroppedAndTheLastGoodOneKept)
     camera.SetShortFrames(node, true);
     camera.Produce(node, 2);
     EXPECT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NoFrame);
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(640, 480, 0));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kYuyv, 640, 480, 0));
     // The dropped frame's buffer went back too.
     camera.SetShortFrames(node, false);
     EXPECT_EQ(camera.Produce(node, 4), 4);
@@ -172,12 +212,16 @@ TEST_F(CaptureDeviceTest, FrameSizesAndControls)
 {
     CaptureDevice device(camera.Calls());
     ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
-    EXPECT_EQ(device.FrameSizes(), (std::vector<QSize>{QSize(320, 240), QSize(640, 480), QSize(1280, 720)}));
+    // The sizes of both formats, once each.
+    EXPECT_EQ(device.FrameSizes(), (std::vector<QSize>{QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}));
     ASSERT_TRUE(device.StartStreaming());
-    // A new size restarts the stream at that size.
+    EXPECT_EQ(device.PixelFormat(), kYuyv);
+    // A new size restarts the stream at that size, in the format with the higher rate there
+    // (MJPEG at 30 fps rather than YUYV at 10).
     ASSERT_TRUE(device.SetFrameSize(QSize(1280, 720)));
     EXPECT_TRUE(device.Streaming());
     EXPECT_EQ(device.Size(), QSize(1280, 720));
+    EXPECT_EQ(device.PixelFormat(), kMjpeg);
 
     const std::vector<capture::DeviceControl> controls = device.Controls();
     ASSERT_EQ(controls.size(), 4u);
@@ -192,7 +236,7 @@ TEST_F(CaptureDeviceTest, FrameSizesAndControls)
     ASSERT_TRUE(device.SetControl(SimulatedCamera::kBrightness, 20));
     camera.Produce(node);
     ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
-    EXPECT_EQ(device.Frame(), SimulatedCamera::Pattern(1280, 720, 0, 20));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, 0, 20));
 }
 
 TEST_F(CaptureDeviceTest, ANewSizeWhoseStreamDoesNotStartAgainIsAFailure)
@@ -239,6 +283,125 @@ TEST_F(CaptureDeviceTest, AMenuIsAskedForItsFirstEntriesWhateverRangeTheDeviceCl
         EXPECT_EQ(menu == controls.end() ? 0u : menu->menu.size(), c.entries) << c.minimum << ".." << c.maximum;
         EXPECT_LE(asked, 64) << c.minimum << ".." << c.maximum;
     }
+}
+
+TEST_F(CaptureDeviceTest, EachWebcamFormatIsConvertedToTheTestPicture)
+{
+    const struct {
+        quint32 fourcc;
+        QSize size;
+        int tolerance; // mean difference from the drawn picture, per channel
+    } cases[] = {{kYuyv, QSize(640, 480), 3}, {kYuyv, QSize(1280, 720), 3}, {kMjpeg, QSize(1280, 720), 3},
+                 {kMjpeg, QSize(1920, 1080), 3}};
+    for (const auto &c : cases) {
+        SimulatedCamera cam;
+        const int n = cam.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Webcam"), {c.fourcc, c.size, 30});
+        CaptureDevice device(cam.Calls());
+        ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+        ASSERT_TRUE(device.StartStreaming());
+        EXPECT_EQ(device.PixelFormat(), c.fourcc);
+        cam.Produce(n, 2);
+        ASSERT_EQ(device.FetchNewest(), CaptureDevice::Fetch::NewFrame);
+        const graphics::Bitmap &got = device.Frame();
+        EXPECT_EQ(got, SimulatedCamera::Converted(c.fourcc, c.size.width(), c.size.height(), 1));
+        // Close to the drawn picture, the right way up and in B, G, R order.
+        const graphics::Bitmap drawn = SimulatedCamera::Pattern(c.size.width(), c.size.height(), 1);
+        ASSERT_EQ(got.Width(), drawn.Width());
+        ASSERT_EQ(got.Height(), drawn.Height());
+        qint64 diff = 0;
+        for (int y = 0; y < got.Height(); ++y)
+            for (int x = 0; x < got.Width() * 3; ++x)
+                diff += std::abs(int(got.ScanLine(y)[x]) - int(drawn.ScanLine(y)[x]));
+        EXPECT_LE(diff / (qint64(got.Width()) * got.Height() * 3), c.tolerance) << c.size.width();
+        const QImage view = got.View();
+        const int w = got.Width(), h = got.Height();
+        EXPECT_TRUE(Near(view.pixel(4, 4), qRgb(255, 0, 0))) << c.size.width();
+        EXPECT_TRUE(Near(view.pixel(w - 5, 4), qRgb(0, 255, 0))) << c.size.width();
+        EXPECT_TRUE(Near(view.pixel(4, h - 5), qRgb(0, 0, 255))) << c.size.width();
+        EXPECT_TRUE(Near(view.pixel(w - 5, h - 5), qRgb(255, 255, 255))) << c.size.width();
+    }
+}
+
+TEST_F(CaptureDeviceTest, CorruptAndShortFramesAreSkippedOnTheCaptureThread)
+{
+    ASSERT_TRUE(SimulatedCamera::Converted(kMjpeg, 64, 48, 0).Width() == 64);
+    EXPECT_TRUE(capture::ConvertFrame(kMjpeg, QSize(64, 48), SimulatedCamera::CorruptFrame()).Empty());
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(device.SetFrameSize(QSize(1280, 720)));
+    ASSERT_TRUE(device.StartStreaming(CaptureDevice::Delivery::Thread));
+    ASSERT_EQ(device.PixelFormat(), kMjpeg);
+    camera.Produce(node);
+    ASSERT_TRUE(device.WaitForFrame(5000));
+    const graphics::Bitmap first = SimulatedCamera::Converted(kMjpeg, 1280, 720, 0);
+    EXPECT_EQ(device.Frame(), first);
+
+    // A corrupt frame, a burst of them, a cut frame: skipped, the stream goes on.
+    for (int count : {1, 3}) {
+        camera.CorruptNext(node, count);
+        for (int i = 0; i < count; ++i)
+            camera.Produce(node);
+    }
+    camera.SetShortFrames(node, true);
+    camera.Produce(node);
+    camera.SetShortFrames(node, false);
+    // A passing read error of the device is one more bad frame.
+    camera.FailNext(node, QStringLiteral("VIDIOC_DQBUF"), EIO);
+    camera.CorruptNext(node, 1);
+    camera.Produce(node);
+    EXPECT_FALSE(device.WaitForFrame(300));
+    EXPECT_TRUE(device.Streaming());
+    EXPECT_EQ(device.Frame(), first);
+    EXPECT_EQ(device.FramesTaken(), 1u);
+    // The next good frame is shown (one that found all buffers still full is lost, as with a camera).
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        camera.Produce(node);
+        return device.WaitForFrame(100);
+    }));
+    EXPECT_EQ(device.Frame(), SimulatedCamera::Converted(kMjpeg, 1280, 720, camera.Sequence(node) - 1));
+}
+
+TEST_F(CaptureDeviceTest, AStreamBrokenForTwoSecondsEndsButAVanishedCameraAtOnce)
+{
+    camera.SetClockFrames(true);
+    CaptureDevice device(camera.Calls());
+    ASSERT_TRUE(device.Open(QStringLiteral("/dev/video0")));
+    ASSERT_TRUE(device.StartStreaming(CaptureDevice::Delivery::Thread));
+    ASSERT_TRUE(device.WaitForFrame(5000));
+    camera.CorruptNext(node, 1 << 20);
+    QElapsedTimer broken;
+    broken.start();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return device.FetchNewest() == CaptureDevice::Fetch::Lost; }));
+    EXPECT_GE(broken.elapsed(), CaptureDevice::kBrokenStreamMs - 100);
+    EXPECT_EQ(device.Error(), EPROTO);
+    EXPECT_FALSE(camera.BuffersHeld(node));
+
+    camera.CorruptNext(node, 0);
+    ASSERT_TRUE(device.StartStreaming(CaptureDevice::Delivery::Thread));
+    camera.Unplug(node);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return device.FetchNewest() == CaptureDevice::Fetch::Lost; }));
+    EXPECT_EQ(device.Error(), ENODEV);
+}
+
+TEST(CaptureDeviceList, ADeviceThatDoesNotAnswerIsSkippedWithItsName)
+{
+    SimulatedCamera camera;
+    camera.AddCamera(QStringLiteral("/dev/video0"), QStringLiteral("Quick"));
+    const int slow = camera.AddCamera(QStringLiteral("/dev/video1"), QStringLiteral("Stuck"));
+    camera.AddCamera(QStringLiteral("/dev/video2"), QStringLiteral("Also quick"));
+    camera.SetSlowAnswer(slow, 3000);
+    QStringList skipped;
+    EXPECT_EQ(Names(capture::EnumerateDevices(camera.Calls(), &skipped)),
+              (QStringList{QStringLiteral("video0=Quick"), QStringLiteral("video2=Also quick")}));
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("video1")});
+    // Still not answering: skipped at once, not asked again.
+    skipped.clear();
+    capture::EnumerateDevices(camera.Calls(), &skipped);
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("video1")});
+    // Once it has answered it is listed again.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return camera.OpenHandles(slow) == 0; }));
+    camera.SetSlowAnswer(slow, 0);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return capture::EnumerateDevices(camera.Calls()).size() == 3; }));
 }
 
 TEST(FrameScaler, AveragesWhenShrinkingAndKeepsTheOrientation)
