@@ -382,7 +382,10 @@ struct BoundSheet {
 
 class XlsParser {
 public:
-    XlsParser(const ReadLimits &limits) : limits_(limits) {}
+    XlsParser(const ReadLimits &limits, const StopRequested &stop)
+        : limits_(limits), stop_(stop), formats_(stop)
+    {
+    }
 
     Workbook Parse(RecordReader &records)
     {
@@ -491,7 +494,7 @@ private:
             QString code;
             if (ReadString(rec + 2, len - 2, biff8_, &code) < 0)
                 Damaged();
-            formats_.insert(U16(rec), code);
+            formats_.Define(U16(rec), code);
             break;
         }
         case kXf:
@@ -524,8 +527,11 @@ private:
         strings_.reset();
         continued_ = nullptr;
         dateClasses_.reserve(xfFormats_.size());
-        for (int id : xfFormats_)
-            dateClasses_.push_back(static_cast<std::uint8_t>(DateFormatClass(id, formats_.value(id))));
+        for (std::size_t i = 0; i < xfFormats_.size(); ++i) {
+            if (stop_ && i % 65536 == 65535 && stop_())
+                ThrowStopped();
+            dateClasses_.push_back(static_cast<std::uint8_t>(formats_.ClassOf(xfFormats_[i])));
+        }
         for (BoundSheet &bound : bounds_) {
             if (bound.type == 0) {
                 bound.sheet = book_.SheetCount();
@@ -810,6 +816,7 @@ private:
     }
 
     const ReadLimits &limits_;
+    const StopRequested &stop_;
     Workbook book_{FileFormat::Xls};
     bool biff8_ = true;
     bool globals_ = true;
@@ -817,7 +824,7 @@ private:
     bool date1904_ = false;
     CodePageDecoder decoder_;
     std::vector<BoundSheet> bounds_;
-    QHash<int, QString> formats_;
+    NumberFormats formats_;
     std::vector<int> xfFormats_;
     std::vector<std::uint8_t> dateClasses_;
     // Where the string table starts in the workbook's texts.
@@ -860,7 +867,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits, const StopReques
     if (!stream)
         Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("The file is not an Excel workbook"));
     RecordReader records(*stream, stop);
-    XlsParser parser(limits);
+    XlsParser parser(limits, stop);
     return parser.Parse(records);
 }
 

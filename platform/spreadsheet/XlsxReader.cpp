@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <deque>
@@ -500,20 +501,22 @@ private:
 
 class StylesHandler : public XmlHandler {
 public:
+    explicit StylesHandler(const StopRequested &stop) : formats_(stop) {}
+
     void Start(std::string_view name, const XML_Char **atts) override
     {
         if (name == "numFmt") {
             const char *id = Attr(atts, "numFmtId");
             const char *code = Attr(atts, "formatCode");
             long long n = 0;
-            if (id && code && ParseInt(id, &n))
-                formats_.insert(static_cast<int>(n), QString::fromUtf8(code));
+            if (id && code && ParseInt(id, &n) && n >= 0 && n <= INT_MAX)
+                formats_.Define(static_cast<int>(n), QString::fromUtf8(code));
         } else if (name == "cellXfs") {
             inCellXfs_ = true;
         } else if (name == "xf" && inCellXfs_) {
             const char *id = Attr(atts, "numFmtId");
             long long n = 0;
-            xfFormats_.push_back(id && ParseInt(id, &n) ? static_cast<int>(n) : 0);
+            xfFormats_.push_back(id && ParseInt(id, &n) && n >= 0 && n <= INT_MAX ? static_cast<int>(n) : 0);
         }
     }
     void End(std::string_view name) override
@@ -528,12 +531,12 @@ public:
         std::vector<int> classes;
         classes.reserve(xfFormats_.size());
         for (int id : xfFormats_)
-            classes.push_back(DateFormatClass(id, formats_.value(id)));
+            classes.push_back(formats_.ClassOf(id));
         return classes;
     }
 
 private:
-    QHash<int, QString> formats_;
+    NumberFormats formats_;
     std::vector<int> xfFormats_;
     bool inCellXfs_ = false;
 };
@@ -806,82 +809,129 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-int DateFormatClass(int builtinId, const QString &formatCode)
-{
-    if ((builtinId >= 14 && builtinId <= 17) || (builtinId >= 27 && builtinId <= 31)
-        || builtinId == 36 || (builtinId >= 50 && builtinId <= 54) || builtinId == 57
-        || builtinId == 58)
-        return 1;
-    if (builtinId == 22)
-        return 2;
-    if ((builtinId >= 18 && builtinId <= 21) || (builtinId >= 32 && builtinId <= 35)
-        || (builtinId >= 45 && builtinId <= 47) || builtinId == 55 || builtinId == 56)
-        return 3;
-    if (builtinId < 164 || formatCode.isEmpty())
-        return 0;
+namespace {
 
-    // Custom code: look at the first section with quoted text, escapes and colours removed.
+char16_t LowerAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 'A' && u <= 'Z' ? char16_t(u | 0x20) : u;
+}
+
+// True when the code holds the lower-case ASCII word at i, in any case.
+bool WordAt(QStringView code, qsizetype i, const char *word)
+{
+    for (; *word; ++word, ++i) {
+        if (i >= code.size() || LowerAscii(code[i]) != char16_t(*word))
+            return false;
+    }
+    return true;
+}
+
+bool IsDateToken(char16_t c)
+{
+    return c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's';
+}
+
+int BuiltinDateClass(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54)
+        || id == 57 || id == 58)
+        return 1;
+    if (id == 22)
+        return 2;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55
+        || id == 56)
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+int DateFormatClass(int builtinId, QStringView code, const StopRequested &stop)
+{
+    if (builtinId < 164 || code.isEmpty())
+        return BuiltinDateClass(builtinId);
+
+    // Custom code: look at the first section with quoted text, escapes and colours removed. One
+    // pass, every character looked at a bounded number of times.
     bool date = false;
     bool time = false;
-    QChar last; // the last date or time letter seen
-    const QString code = formatCode.toLower();
-    auto isToken = [](QChar c) {
-        return c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')
-            || c == QLatin1Char('h') || c == QLatin1Char('s');
-    };
+    char16_t last = 0; // the last date or time letter seen
+    qsizetype nextStopCheck = 0;
     for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch == QLatin1Char(';'))
+        if (stop && i >= nextStopCheck) {
+            if (stop())
+                ThrowStopped();
+            nextStopCheck = i + 4096;
+        }
+        const char16_t ch = LowerAscii(code[i]);
+        if (ch == ';')
             break;
-        if (ch == QLatin1Char('"')) {
-            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+        if (ch == '"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
             if (end < 0)
                 break;
             i = end;
-        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+        } else if (ch == '\\' || ch == '_' || ch == '*') {
             ++i;
-        } else if (ch == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+        } else if (ch == '[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
             if (end < 0)
                 break;
-            const QString inside = code.mid(i + 1, end - i - 1);
-            if (!inside.isEmpty() && isToken(inside[0])
-                && inside.count(inside[0]) == inside.size() && inside[0] != QLatin1Char('y')
-                && inside[0] != QLatin1Char('d')) {
-                time = true; // elapsed time: [h], [mm], [ss]
-                last = inside[0];
+            // Elapsed time: [h], [mm], [ss].
+            const QStringView inside = code.mid(i + 1, end - i - 1);
+            const char16_t first = inside.isEmpty() ? 0 : LowerAscii(inside[0]);
+            bool same = IsDateToken(first) && first != 'y' && first != 'd';
+            for (qsizetype k = 1; same && k < inside.size(); ++k)
+                same = LowerAscii(inside[k]) == first;
+            if (same) {
+                time = true;
+                last = first;
             }
             i = end;
-        } else if (code.mid(i, 5) == QLatin1String("am/pm")) {
+        } else if (WordAt(code, i, "am/pm")) {
             time = true;
             i += 4;
-        } else if (code.mid(i, 3) == QLatin1String("a/p")) {
+        } else if (WordAt(code, i, "a/p")) {
             time = true;
             i += 2;
-        } else if (code.mid(i, 7) == QLatin1String("general")) {
+        } else if (WordAt(code, i, "general")) {
             i += 6;
-        } else if (ch == QLatin1Char('y') || ch == QLatin1Char('d')) {
+        } else if (ch == 'y' || ch == 'd') {
             date = true;
             last = ch;
-        } else if (ch == QLatin1Char('h') || ch == QLatin1Char('s')) {
+        } else if (ch == 'h' || ch == 's') {
             time = true;
             last = ch;
-        } else if (ch == QLatin1Char('m')) {
-            // Minutes after hours or before seconds, else months.
+        } else if (ch == 'm') {
+            // Minutes after hours or before seconds, else months. The look ahead stops at the
+            // next letter, which the loop then reaches: each character is passed at most twice.
             qsizetype j = i;
-            while (j < code.size() && code[j] == QLatin1Char('m'))
+            while (j < code.size() && LowerAscii(code[j]) == 'm')
                 ++j;
             qsizetype k = j;
             while (k < code.size() && !code[k].isLetter())
                 ++k;
-            const bool minutes = last == QLatin1Char('h')
-                || (k < code.size() && code[k] == QLatin1Char('s'));
+            const bool minutes = last == 'h' || (k < code.size() && LowerAscii(code[k]) == 's');
             (minutes ? time : date) = true;
-            last = QLatin1Char('m');
+            last = 'm';
             i = j - 1;
         }
     }
     return date && time ? 2 : date ? 1 : time ? 3 : 0;
+}
+
+void NumberFormats::Define(int id, QStringView code)
+{
+    if (id < 164)
+        return; // built-in formats keep their own meaning
+    classes_.insert(id, static_cast<std::uint8_t>(DateFormatClass(id, code, stop_)));
+}
+
+int NumberFormats::ClassOf(int id) const
+{
+    const auto it = classes_.constFind(id);
+    return it != classes_.constEnd() ? *it : BuiltinDateClass(id);
 }
 
 QString SerialToDateText(double serial, int dateClass)
@@ -939,7 +989,7 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
     if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
         Damaged(QStringLiteral("共享字符串"));
 
-    StylesHandler styles;
+    StylesHandler styles(stop);
     const QString stylesPart = rels.TargetOfType(QLatin1String("/styles"));
     if (!stylesPart.isEmpty())
         package.Parse(stylesPart, styles);

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WorkbookFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -351,6 +352,40 @@ TEST(WorkbookXlsx, DateFormatClasses)
         {164, "[Red]#,##0", 0}, {164, "yyyy\"年\"m\"月\"d\"日\"", 1}, {164, "@", 0}};
     for (const auto &[id, code, cls] : cases)
         EXPECT_EQ(detail::DateFormatClass(id, QString::fromUtf8(code)), cls) << id << " " << code;
+}
+
+// One 8,000-character date format shared by 8,000 (.xls) and 100,000 (.xlsx) cell formats: each
+// format is classified once, so the read takes a moment where it took minutes.
+TEST(WorkbookFormats, LongFormatSharedByManyCellFormats)
+{
+    for (const char *name : {"longformat.xls", "longformat.xlsx"}) {
+        SCOPED_TRACE(name);
+        QElapsedTimer timer;
+        timer.start();
+        const Workbook book = ReadWorkbookFile(Fixture(QLatin1String(name)));
+        EXPECT_LT(timer.elapsed(), 10000);
+        const Sheet &sheet = book.SheetAt(0);
+        EXPECT_EQ(sheet.At(0, 0).kind, CellKind::Date);
+        EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("2010-05-06"));
+        EXPECT_EQ(sheet.At(1, 0).kind, CellKind::Number);
+        EXPECT_EQ(sheet.At(1, 0).number, 7.0);
+    }
+
+    // A long format asks the stop request while it is classified, and a stopped one ends there.
+    int asked = 0;
+    const StopRequested stop = [&] { return ++asked == 3; };
+    detail::NumberFormats formats(stop);
+    formats.Define(164, QStringLiteral("yyyy"));
+    try {
+        formats.Define(165, QString(100000, QLatin1Char(' ')) + QStringLiteral("yyyy"));
+        ADD_FAILURE() << "the classification did not stop";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::Stopped);
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(formats.ClassOf(164), 1);
+    EXPECT_EQ(formats.ClassOf(165), 0);
+    EXPECT_EQ(formats.ClassOf(14), 1); // built-in
 }
 
 TEST(WorkbookErrors, EveryBadFileGivesItsKind)
