@@ -110,17 +110,24 @@ QString FromUtf16Le(const char *p, int chars)
     return s;
 }
 
-// Texts of BIFF5 workbooks: bytes in the workbook's code page.
+// Texts of BIFF5 workbooks: bytes in the workbook's code page; code page 936 when the workbook
+// names none (the rosters these programs read are written in it).
 class CodePageDecoder {
 public:
     ~CodePageDecoder() { Close(); }
 
-    void SetCodePage(int codePage)
+    // False when iconv has no decoder for the code page; the decoder keeps the one it had.
+    bool SetCodePage(int codePage)
     {
         if (codePage == codePage_)
-            return;
+            return true;
+        const iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).constData());
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
         Close();
+        cd_ = cd;
         codePage_ = codePage;
+        return true;
     }
 
     QString Decode(const char *p, int n)
@@ -154,23 +161,24 @@ public:
     }
 
 private:
+    static QByteArray IconvName(int codePage)
+    {
+        switch (codePage) {
+        case 367: return "ASCII";
+        case 0x8000: return "MACINTOSH";
+        case 0x8001: return "CP1252";
+        case 936: return "GB18030"; // the same bytes, and lossless for the rest
+        default: return "CP" + QByteArray::number(codePage);
+        }
+    }
+
     bool Open()
     {
         if (cd_ != reinterpret_cast<iconv_t>(-1))
             return true;
         if (failed_)
             return false;
-        QByteArray name;
-        switch (codePage_) {
-        case 367: name = "ASCII"; break;
-        case 0x8000: name = "MACINTOSH"; break;
-        case 0x8001: name = "CP1252"; break;
-        case 936: name = "GB18030"; break; // the same bytes, and lossless for the rest
-        default: name = "CP" + QByteArray::number(codePage_); break;
-        }
-        cd_ = iconv_open("UTF-16LE", name.constData());
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            cd_ = iconv_open("UTF-16LE", "CP1252");
+        cd_ = iconv_open("UTF-16LE", IconvName(codePage_).constData());
         failed_ = cd_ == reinterpret_cast<iconv_t>(-1);
         return !failed_;
     }
@@ -182,7 +190,7 @@ private:
         failed_ = false;
     }
 
-    int codePage_ = 1252;
+    int codePage_ = 936;
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
     bool failed_ = false;
 };
@@ -467,11 +475,19 @@ private:
         switch (type) {
         case kFilePass:
             Fail(ReadErrorKind::Encrypted, QStringLiteral("File is encrypted. Password required."));
-        case kCodePage:
+        case kCodePage: {
             if (len < 2)
                 Damaged();
-            decoder_.SetCodePage(U16(rec));
+            // Only BIFF5 texts are bytes in the code page. 1200 (UTF-16) names no code page for
+            // bytes: such a file is read as one that names none.
+            const int codePage = U16(rec);
+            if (!biff8_ && codePage != 1200 && !decoder_.SetCodePage(codePage)) {
+                Fail(ReadErrorKind::ReadError,
+                     QStringLiteral("工作簿的文字使用代码页%1,本程序无法识别该代码页,不能读取.")
+                         .arg(codePage));
+            }
             break;
+        }
         case kDateMode:
             if (len < 2)
                 Damaged();

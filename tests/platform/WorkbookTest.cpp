@@ -310,6 +310,29 @@ TEST(WorkbookXls, Biff5TextsInTheWorkbooksCodePage)
     EXPECT_EQ(book.SheetAt(0).At(1, 2).text, QStringLiteral("张三"));
 }
 
+// Without a usable CODEPAGE record an older workbook's texts are read in code page 936; one that
+// names a code page no decoder knows says so, with the code page's number.
+TEST(WorkbookXls, Biff5WithoutCodePageIsReadInCodePage936)
+{
+    for (const char *name : {"biff5_nocodepage.xls", "biff5_936.xls"}) {
+        SCOPED_TRACE(name);
+        const Workbook book = ReadWorkbookFile(Fixture(QLatin1String(name)));
+        ASSERT_EQ(book.SheetCount(), 1);
+        const Sheet &sheet = book.SheetAt(0);
+        EXPECT_EQ(sheet.Name(), QStringLiteral("名单"));
+        EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("学生基础信息"));
+        EXPECT_EQ(sheet.At(1, 0).text, QStringLiteral("张三"));
+        EXPECT_EQ(sheet.At(2, 0).text, QStringLiteral("ABC"));
+    }
+    try {
+        ReadWorkbookFile(Fixture(QStringLiteral("biff5_badcodepage.xls")));
+        ADD_FAILURE() << "an unknown code page was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::ReadError);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("代码页4242"))) << e.Message().toStdString();
+    }
+}
+
 TEST(WorkbookXlsx, PartsAsTheRelationshipsName)
 {
     const Workbook book = ReadWorkbookFile(Fixture(QStringLiteral("handmade.xlsx")));
