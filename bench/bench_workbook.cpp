@@ -169,6 +169,24 @@ void BM_ReadFixture(benchmark::State &state, const char *file)
 BENCHMARK_CAPTURE(BM_ReadFixture, longformat_xls, "longformat.xls")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadFixture, longformat_xlsx, "longformat.xlsx")->Unit(benchmark::kMillisecond);
 
+// The 1 MB zip bomb whose shared strings claim 1,000 bytes and unpack to 318 MB: refused.
+void BM_RefuseBomb(benchmark::State &state)
+{
+    const QString path = BenchFile("bomb_understated.xlsx");
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state) {
+        try {
+            spreadsheet::ReadWorkbookFile(path);
+            state.SkipWithError("the bomb was read");
+            return;
+        } catch (const spreadsheet::WorkbookError &) {
+        }
+    }
+    ReportPeak(state);
+}
+BENCHMARK(BM_RefuseBomb)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -212,6 +212,26 @@ void Sheet::AppendText(int row, int column, std::uint32_t textIndex, bool formul
                     static_cast<std::uint8_t>(formula ? 1 : 0), textIndex, 0.0});
 }
 
+void Sheet::AppendSharedText(int row, int column, std::uint32_t sharedIndex, bool formula)
+{
+    if (row < 0 || column < 0 || column > 0xFFFF)
+        return;
+    Place(row, Slot{static_cast<std::uint16_t>(column), CellKind::Text,
+                    static_cast<std::uint8_t>((formula ? 1 : 0) | kSharedUnresolved), sharedIndex, 0.0});
+}
+
+void Sheet::ResolveSharedTexts(const std::function<std::uint32_t(std::uint32_t)> &where)
+{
+    for (Row &r : rows_) {
+        for (Slot &slot : r.cells) {
+            if (slot.flags & kSharedUnresolved) {
+                slot.text = where(slot.text);
+                slot.flags &= static_cast<std::uint8_t>(~kSharedUnresolved);
+            }
+        }
+    }
+}
+
 void Sheet::Place(int row, const Slot &slot)
 {
     const bool inOrder = pending_.empty()

@@ -92,6 +92,12 @@ public:
     void Append(int row, int column, const Cell &cell);
     // A text constant, or a formula's text, that is already in the text table.
     void AppendText(int row, int column, std::uint32_t textIndex, bool formula = false);
+    // The same for a text that the workbook's shared strings hold, read after the cells: the
+    // cell keeps the string's index until ResolveSharedTexts(), which must follow Finish().
+    void AppendSharedText(int row, int column, std::uint32_t sharedIndex, bool formula = false);
+    // Gives each cell of AppendSharedText() the text-table index that `where` returns for its
+    // shared-string index (`where` may throw).
+    void ResolveSharedTexts(const std::function<std::uint32_t(std::uint32_t)> &where);
     void Finish();
     // Widens the used area to at least (lastRow, lastColumn); -1 leaves that side unchanged.
     void ExtendUsedArea(int lastRow, int lastColumn);
@@ -103,7 +109,7 @@ private:
     struct Slot {
         std::uint16_t column;
         CellKind kind;
-        std::uint8_t flags; // bit 0 formula, bits 1-2 date class
+        std::uint8_t flags; // bit 0 formula, bits 1-2 date class, bit 3 shared index unresolved
         std::uint32_t text; // Text and Error: index in the text table
         double number;
     };
@@ -115,6 +121,8 @@ private:
         int row;
         Slot slot;
     };
+
+    static constexpr std::uint8_t kSharedUnresolved = 8;
 
     const Slot *FindSlot(int row, int column) const;
     Cell ToCell(const Slot &slot) const;
@@ -192,6 +200,9 @@ struct ReadLimits {
     std::int64_t maxEntryBytes = 400LL << 20; // one unpacked zip entry (streamed, not kept)
     std::int64_t maxTotalBytes = 500LL << 20; // all unpacked zip entries read
     std::int64_t maxCells = 8000000;          // stored cells, and shared texts, in the workbook
+    // Memory of the texts an .xlsx workbook keeps (the shared strings its cells use, inline and
+    // formula texts), at two bytes a character and 48 a text. Cells take 16 bytes each besides.
+    std::int64_t maxTextBytes = 128LL << 20;
     int maxDepth = 64;                        // nesting of XML elements
     int maxSheets = 1024;
 };

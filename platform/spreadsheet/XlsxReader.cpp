@@ -221,11 +221,17 @@ public:
         const zip_int64_t index = Locate(name);
         if (index < 0)
             return false;
+        // The size the entry claims is checked first, and the bytes actually inflated are counted
+        // against it: an entry that unpacks to more than it claims is damaged, at once.
         zip_stat_t st;
         zip_stat_init(&st);
+        std::int64_t claimed = -1;
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0
-            && (st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
-            TooLarge();
+            && (st.valid & ZIP_STAT_SIZE)) {
+            if (st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
+                TooLarge();
+            claimed = static_cast<std::int64_t>(st.size);
+        }
         std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
             zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
         if (!file) {
@@ -246,6 +252,8 @@ public:
                 Damaged(name);
             entryBytes += n;
             totalBytes_ += n;
+            if (claimed >= 0 && entryBytes > claimed)
+                Damaged(QStringLiteral("%1:解压后比记录的大小多").arg(name));
             if (entryBytes > limits_.maxEntryBytes || totalBytes_ > limits_.maxTotalBytes)
                 TooLarge();
             parser.Feed(buffer.get(), static_cast<int>(n), n == 0, name);
@@ -447,12 +455,68 @@ public:
     bool date1904 = false;
 };
 
+// Memory that the texts a workbook keeps may take, against ReadLimits::maxTextBytes.
+class TextBudget {
+public:
+    explicit TextBudget(std::int64_t limit) : limit_(limit) {}
+    void Take(qsizetype chars)
+    {
+        used_ += 48 + 2 * static_cast<std::int64_t>(chars);
+        if (used_ > limit_)
+            TooLarge();
+    }
+
+private:
+    std::int64_t limit_;
+    std::int64_t used_ = 0;
+};
+
+// Which shared strings the cells use. The cells are read before the strings, so that only the
+// strings some cell shows are kept: a table of texts no cell uses costs no memory.
+class SharedStringUse {
+public:
+    void Mark(std::uint32_t index)
+    {
+        const std::size_t word = index / 64;
+        if (word >= bits_.size())
+            bits_.resize(word + 1, 0);
+        bits_[word] |= std::uint64_t(1) << (index % 64);
+    }
+    bool Used(std::size_t index) const
+    {
+        const std::size_t word = index / 64;
+        return word < bits_.size() && ((bits_[word] >> (index % 64)) & 1);
+    }
+    // After the strings: how many used strings come before each group of 64.
+    void CountRanks()
+    {
+        ranks_.resize(bits_.size());
+        std::uint32_t before = 0;
+        for (std::size_t i = 0; i < bits_.size(); ++i) {
+            ranks_[i] = before;
+            before += static_cast<std::uint32_t>(__builtin_popcountll(bits_[i]));
+        }
+    }
+    // Place of a used string among the strings kept.
+    std::uint32_t Rank(std::uint32_t index) const
+    {
+        const std::size_t word = index / 64;
+        const std::uint64_t below = bits_[word] & ((std::uint64_t(1) << (index % 64)) - 1);
+        return ranks_[word] + static_cast<std::uint32_t>(__builtin_popcountll(below));
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> ranks_;
+};
+
 class SharedStringsHandler : public XmlHandler {
 public:
-    // Empty items cost a few bytes in the file and far more in memory: no more than `limit`.
-    // The texts go straight into the workbook's table, after what it holds.
-    SharedStringsHandler(TextTable &strings, std::int64_t limit)
-        : strings(strings), base_(strings.size()), limit_(limit)
+    // Empty items cost a few bytes in the file: no more than `limit` of them. The texts that the
+    // cells use go straight into the workbook's table, after what it holds.
+    SharedStringsHandler(TextTable &strings, std::int64_t limit, const SharedStringUse &use,
+                         TextBudget &budget)
+        : strings(strings), base_(strings.size()), limit_(limit), use_(use), budget_(budget)
     {
     }
 
@@ -461,18 +525,23 @@ public:
         if (name == "si") {
             text_.clear();
             inItem_ = true;
+            keep_ = use_.Used(count_);
         } else if (name == "rPh") {
             ++phonetic_;
         } else if (name == "t") {
-            inText_ = inItem_ && phonetic_ == 0;
+            inText_ = inItem_ && keep_ && phonetic_ == 0;
         }
     }
     void End(std::string_view name) override
     {
         if (name == "si") {
-            if (static_cast<std::int64_t>(strings.size() - base_) >= limit_)
+            if (static_cast<std::int64_t>(count_) >= limit_)
                 TooLarge();
-            strings.push_back(DecodeText(text_));
+            if (keep_) {
+                strings.push_back(DecodeText(text_));
+                budget_.Take(strings.back().size());
+            }
+            ++count_;
             inItem_ = false;
         } else if (name == "rPh") {
             --phonetic_;
@@ -488,14 +557,19 @@ public:
 
     TextTable &strings;
     std::size_t Base() const { return base_; }
-    std::size_t Count() const { return strings.size() - base_; }
+    // Items in the table, kept or not.
+    std::size_t Count() const { return count_; }
 
 private:
     std::size_t base_;
     std::int64_t limit_;
+    const SharedStringUse &use_;
+    TextBudget &budget_;
+    std::size_t count_ = 0;
     std::string text_;
     bool inItem_ = false;
     bool inText_ = false;
+    bool keep_ = false;
     int phonetic_ = 0;
 };
 
@@ -543,12 +617,12 @@ private:
 
 class SheetHandler : public XmlHandler {
 public:
-    // Shared strings are the `stringCount` texts from `stringBase` in the sheet's text table.
-    SheetHandler(Sheet &sheet, std::size_t stringBase, std::size_t stringCount,
+    // Shared strings are marked in `use` and put in later (Sheet::ResolveSharedTexts).
+    SheetHandler(Sheet &sheet, SharedStringUse &use, TextBudget &budget,
                  const std::vector<int> &dateClasses, bool date1904, std::int64_t &cells,
                  const ReadLimits &limits)
-        : sheet_(sheet), stringBase_(stringBase), stringCount_(stringCount),
-          dateClasses_(dateClasses), date1904_(date1904), cells_(cells), limits_(limits)
+        : sheet_(sheet), use_(use), budget_(budget), dateClasses_(dateClasses), date1904_(date1904),
+          cells_(cells), limits_(limits)
     {
     }
 
@@ -677,13 +751,14 @@ private:
         if (type_ == Type::Shared) {
             long long index = 0;
             if (!value_.empty()) {
-                if (!ParseInt(value_, &index) || index < 0
-                    || index >= static_cast<long long>(stringCount_))
+                if (!ParseInt(value_, &index) || index < 0)
                     Damaged(QStringLiteral("共享字符串索引"));
+                // The table may hold no more items than the limit of cells.
+                if (index >= limits_.maxCells || index > 0xFFFFFFFELL)
+                    TooLarge();
                 Count();
-                sheet_.AppendText(row_, column_,
-                                  static_cast<std::uint32_t>(stringBase_ + static_cast<std::size_t>(index)),
-                                  formula_);
+                use_.Mark(static_cast<std::uint32_t>(index));
+                sheet_.AppendSharedText(row_, column_, static_cast<std::uint32_t>(index), formula_);
                 return;
             }
         } else if (type_ == Type::Inline) {
@@ -742,6 +817,8 @@ private:
             return;
         }
         Count();
+        if (cell.kind == CellKind::Text || cell.kind == CellKind::Error)
+            budget_.Take(cell.text.size());
         sheet_.Append(row_, column_, cell);
     }
 
@@ -766,6 +843,7 @@ private:
         }
         const auto index = static_cast<std::uint32_t>(texts.size());
         texts.push_back(DecodeText(inline_));
+        budget_.Take(texts.back().size());
         if (slot) {
             slot->utf8 = inline_;
             slot->index = index;
@@ -774,8 +852,8 @@ private:
     }
 
     Sheet &sheet_;
-    std::size_t stringBase_;
-    std::size_t stringCount_;
+    SharedStringUse &use_;
+    TextBudget &budget_;
     const std::vector<int> &dateClasses_;
     bool date1904_;
     std::int64_t &cells_;
@@ -984,17 +1062,15 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
         TooLarge();
 
     Workbook workbook(FileFormat::Xlsx);
-    SharedStringsHandler strings(workbook.Texts(), limits.maxCells);
-    const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
-    if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
-        Damaged(QStringLiteral("共享字符串"));
-
     StylesHandler styles(stop);
     const QString stylesPart = rels.TargetOfType(QLatin1String("/styles"));
     if (!stylesPart.isEmpty())
         package.Parse(stylesPart, styles);
     const std::vector<int> dateClasses = styles.DateClasses();
 
+    // The cells first, then the shared strings that they use.
+    SharedStringUse use;
+    TextBudget budget(limits.maxTextBytes);
     std::int64_t cells = 0;
     for (const WorkbookHandler::SheetRef &ref : book.sheets) {
         auto it = rels.rels.constFind(ref.relId);
@@ -1003,11 +1079,25 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
         if (!it->type.endsWith(QLatin1String("/worksheet")))
             continue; // chart, dialog and macro sheets are no worksheets
         Sheet &sheet = workbook.AddSheet(ref.name);
-        SheetHandler handler(sheet, strings.Base(), strings.Count(), dateClasses, book.date1904,
-                             cells, limits);
+        SheetHandler handler(sheet, use, budget, dateClasses, book.date1904, cells, limits);
         if (!package.Parse(it->target, handler))
             Damaged(QStringLiteral("工作表%1").arg(ref.name));
         handler.Finish();
+    }
+
+    SharedStringsHandler strings(workbook.Texts(), limits.maxCells, use, budget);
+    const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
+    if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
+        Damaged(QStringLiteral("共享字符串"));
+    use.CountRanks();
+    const std::size_t base = strings.Base();
+    const std::size_t count = strings.Count();
+    for (int i = 0; i < workbook.SheetCount(); ++i) {
+        workbook.SheetAt(i).ResolveSharedTexts([&](std::uint32_t index) {
+            if (index >= count)
+                Damaged(QStringLiteral("共享字符串索引"));
+            return static_cast<std::uint32_t>(base + use.Rank(index));
+        });
     }
     return workbook;
 }
