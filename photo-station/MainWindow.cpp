@@ -286,8 +286,12 @@ void TForm1::FormShow(TObject *)
 
     const QString path = SettingsPath();
     LoadSettings(path);
-    // A damaged file (no regular file, or too large) was read as missing and is written anew.
-    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
+    // A damaged file (no regular file) was read as missing and is written anew. A file over the
+    // size limit was read as missing too, but is kept as it is: it is reported, not emptied.
+    if (TIniFile(path).TooLarge()) {
+        ShowMessage(QStringLiteral("设置文件") + path
+                    + QStringLiteral("超过1MB,无法读取,所有参数暂用初始值;该文件保持原样,请检查或删除它."));
+    } else if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};

@@ -187,12 +187,6 @@ TEST_F(KameritTest, DamagedSettingsFiles)
         bool firstStart; // the file counts as lost: message, defaults, a new file
         std::function<void()> check;
     } cases[] = {
-        {"over 1 MiB",
-         [&](const QString &p) {
-             QByteArray text = gb("[程序参数]\r\nm1.TrackBar1.Position=150\r\n; ");
-             write(p, text + QByteArray(TIniFile::kMaxFileSize + 1 - text.size(), 'x'));
-         },
-         true, nullptr},
         {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true,
          nullptr},
         {"link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }, true,
@@ -263,6 +257,59 @@ TEST_F(KameritTest, DamagedSettingsFiles)
         Application->DestroyForms();
     }
     EXPECT_FALSE(QFileInfo("/dev/zero").isFile());
+}
+
+// A settings file near its size limit: "保存设置" writes all its keys into one new file made from
+// the file as read at its start; when that file would pass the limit, the save is reported and
+// the file keeps every byte. A file over the limit at start is reported, not emptied.
+TEST_F(KameritTest, SettingsFileNearItsSizeLimit)
+{
+    const QByteArray head = win32::EncodeGb18030(QStringLiteral("[程序参数]\r\nm1.TrackBar1.Position=150\r\n[其他]\r\n; "));
+    auto sized = [&](qint64 size) { return head + QByteArray(size - head.size() - 2, 'x') + "\r\n"; };
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QString tooLarge = QStringLiteral("无法写入设置文件") + IniPath() + QStringLiteral(":文件超过1MB的上限.");
+
+    // Room for the keys: all 50 are written, the rest of the file stays.
+    write(sized(TIniFile::kMaxFileSize - 4000));
+    Start();
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_EQ(Form1->TrackBar1->Position(), 150);
+    Form1->TrackBar1->SetPosition(160);
+    Form1->Button4->Click();
+    EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(' ').toStdString();
+    const QByteArray saved = Bytes(IniPath());
+    EXPECT_EQ(saved.count('='), 50);
+    EXPECT_TRUE(saved.contains(QByteArray(TIniFile::kMaxFileSize - 4000 - head.size() - 2, 'x')));
+    EXPECT_EQ(TIniFile(IniPath()).ReadInteger(QStringLiteral("程序参数"), "m1.TrackBar1.Position", 0), 160);
+    Application->DestroyForms();
+
+    // No room: the save is reported and the file kept.
+    ui.Clear();
+    const QByteArray full = sized(TIniFile::kMaxFileSize - 500);
+    write(full);
+    Start();
+    EXPECT_TRUE(ui.records.isEmpty());
+    Form1->Button4->Click();
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{tooLarge});
+    EXPECT_EQ(Bytes(IniPath()), full);
+    Application->DestroyForms();
+
+    // Over the limit at start: reported, the defaults in force, the file kept.
+    ui.Clear();
+    const QByteArray over = sized(TIniFile::kMaxFileSize + 1);
+    write(over);
+    Start();
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("设置文件") + IniPath()
+                                      + QStringLiteral("超过1MB,无法读取,所有参数暂用初始值;该文件保持原样,请检查或删除它.")});
+    EXPECT_EQ(Form1->TrackBar1->Position(), 130);
+    ui.Clear();
+    Form1->Button4->Click();
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{tooLarge});
+    EXPECT_EQ(Bytes(IniPath()), over);
 }
 
 TEST_F(KameritTest, ResetSettings)
