@@ -9,6 +9,7 @@
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
+#include "win32/FileReplace.h"
 #include "win32/Process.h"
 
 #include <QImage>
@@ -284,8 +285,13 @@ void TForm1::FormShow(TObject *)
 
     Form3->ShowForm();
 
+    // Temporary files of writes that a killed run left behind: in the program folder, and in the
+    // photo folder the settings name.
+    win32::RemoveStaleReplaceFiles(ProgramFolder());
     const QString path = SettingsPath();
     LoadSettings(path);
+    if (!Edit2->Text().isEmpty())
+        win32::RemoveStaleReplaceFiles(Edit2->Text());
     // A damaged file (no regular file) was read as missing and is written anew. A file over the
     // size limit was read as missing too, but is kept as it is: it is reported, not emptied.
     if (TIniFile(path).TooLarge()) {
@@ -371,6 +377,8 @@ void TForm1::Button3Click(TObject *)
 void TForm1::Button1Click(TObject *)
 {
     Edit2->SetText(PickFolder());
+    if (!Edit2->Text().isEmpty())
+        win32::RemoveStaleReplaceFiles(Edit2->Text());
 }
 
 void TForm1::Button6Click(TObject *)

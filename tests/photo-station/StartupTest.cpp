@@ -1,4 +1,5 @@
 #include "GridInput.h"
+#include "TestSupport.h"
 #include "KameritFixture.h"
 
 #include "FolderPicker.h"
@@ -14,7 +15,9 @@
 #include <QThread>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace vcl;
 
@@ -310,6 +313,51 @@ TEST_F(KameritTest, SettingsFileNearItsSizeLimit)
     Form1->Button4->Click();
     EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{tooLarge});
     EXPECT_EQ(Bytes(IniPath()), over);
+}
+
+namespace {
+
+// A file with a modification time `seconds` from now (negative: in the past).
+void WriteAged(const QString &path, int seconds)
+{
+    testsupport::WriteFileBytes(path, "partial");
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// A run killed in the middle of a write left temporary files behind: the next start removes them
+// from the program folder and from the photo folder that the settings name, and a folder picked
+// later loses its own when it is picked. A newer one (a write of another running program) and
+// the photos stay.
+TEST_F(KameritTest, StaleTemporaryFilesGoWhenTheirFolderIsOpened)
+{
+    const QString photos = dir.filePath("photos");
+    const QString picked = dir.filePath("picked");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(picked));
+    TIniFile(IniPath()).WriteString(QStringLiteral("程序参数"), "m1.Edit2.Text", photos);
+    WriteAged(dir.filePath(".tmp-1a2b3c"), -120);
+    WriteAged(photos + "/.tmp-4d5e6f", -120);
+    WriteAged(photos + "/.tmp-7g8h9i", 120);
+    WriteAged(photos + "/110101200501011234.JPG", -120);
+    WriteAged(picked + "/.tmp-0j1k2l", -120);
+
+    Start();
+    EXPECT_EQ(Form1->Edit2->Text(), photos);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".tmp-1a2b3c")));
+    EXPECT_FALSE(QFileInfo::exists(photos + "/.tmp-4d5e6f"));
+    EXPECT_TRUE(QFileInfo::exists(photos + "/.tmp-7g8h9i"));
+    EXPECT_TRUE(QFileInfo::exists(photos + "/110101200501011234.JPG"));
+    EXPECT_TRUE(QFileInfo::exists(picked + "/.tmp-0j1k2l"));
+
+    ui.folders.push_back(picked);
+    Form1->Button1->Click();
+    EXPECT_EQ(Form1->Edit2->Text(), picked);
+    EXPECT_FALSE(QFileInfo::exists(picked + "/.tmp-0j1k2l"));
 }
 
 TEST_F(KameritTest, ResetSettings)
