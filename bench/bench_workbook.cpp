@@ -187,6 +187,18 @@ void BM_RefuseBomb(benchmark::State &state)
 }
 BENCHMARK(BM_RefuseBomb)->Unit(benchmark::kMillisecond);
 
+// Twenty 4 MB number formats (80 MB of markup in 80 KB): read in time in proportion to the markup.
+void BM_ReadLongTags(benchmark::State &state)
+{
+    const QString path = BenchFile("longtags.xlsx");
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spreadsheet::ReadWorkbookFile(path).SheetCount());
+    ReportPeak(state);
+}
+BENCHMARK(BM_ReadLongTags)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -242,21 +242,36 @@ public:
         }
 
         Parser parser(handler, limits_.maxDepth);
-        std::unique_ptr<char[]> buffer(new char[1 << 16]);
+        std::vector<char> buffer(1 << 16);
         std::int64_t entryBytes = 0;
         for (;;) {
             if (stop_ && stop_())
                 ThrowStopped();
-            const zip_int64_t n = zip_fread(file.get(), buffer.get(), 1 << 16);
-            if (n < 0)
-                Damaged(name);
+            // The parser scans a piece of markup that is still open again from its start at each
+            // feed: each feed gives as many bytes as are open, so that the scans of one long tag
+            // add up to a few times its length, not to its length squared; near the markup limit
+            // the feeds are small again, so that the limit is seen before the tag can close.
+            const std::int64_t open = parser.Open();
+            const std::size_t want = static_cast<std::size_t>(
+                std::max<std::int64_t>(1 << 16, std::min(open, kMaxMarkupBytes - open)));
+            if (buffer.size() < want)
+                buffer.resize(want);
+            zip_int64_t n = 0;
+            while (static_cast<std::size_t>(n) < want) {
+                const zip_int64_t got = zip_fread(file.get(), buffer.data() + n, want - static_cast<std::size_t>(n));
+                if (got < 0)
+                    Damaged(name);
+                if (got == 0)
+                    break;
+                n += got;
+            }
             entryBytes += n;
             totalBytes_ += n;
             if (claimed >= 0 && entryBytes > claimed)
                 Damaged(QStringLiteral("%1:解压后比记录的大小多").arg(name));
             if (entryBytes > limits_.maxEntryBytes || totalBytes_ > limits_.maxTotalBytes)
                 TooLarge();
-            parser.Feed(buffer.get(), static_cast<int>(n), n == 0, name);
+            parser.Feed(buffer.data(), static_cast<int>(n), n == 0, name);
             if (n == 0)
                 break;
         }
@@ -285,6 +300,9 @@ private:
         ~Parser() { XML_ParserFree(parser_); }
         Parser(const Parser &) = delete;
         Parser &operator=(const Parser &) = delete;
+
+        // Bytes fed since the parser last reported something: the markup it keeps open.
+        std::int64_t Open() const { return fed_ - fedAtEvent_; }
 
         void Feed(const char *data, int len, bool final, const QString &part)
         {
@@ -943,19 +961,25 @@ int DateFormatClass(int builtinId, QStringView code, const StopRequested &stop)
             nextStopCheck = i + 4096;
         }
         const char16_t ch = LowerAscii(code[i]);
-        if (ch == ';')
-            break;
-        if (ch == '"') {
+        switch (ch) {
+        case ';':
+            return date && time ? 2 : date ? 1 : time ? 3 : 0;
+        case '"': {
             const qsizetype end = code.indexOf(u'"', i + 1);
             if (end < 0)
-                break;
+                return date && time ? 2 : date ? 1 : time ? 3 : 0;
             i = end;
-        } else if (ch == '\\' || ch == '_' || ch == '*') {
+            break;
+        }
+        case '\\':
+        case '_':
+        case '*':
             ++i;
-        } else if (ch == '[') {
+            break;
+        case '[': {
             const qsizetype end = code.indexOf(u']', i + 1);
             if (end < 0)
-                break;
+                return date && time ? 2 : date ? 1 : time ? 3 : 0;
             // Elapsed time: [h], [mm], [ss].
             const QStringView inside = code.mid(i + 1, end - i - 1);
             const char16_t first = inside.isEmpty() ? 0 : LowerAscii(inside[0]);
@@ -967,21 +991,32 @@ int DateFormatClass(int builtinId, QStringView code, const StopRequested &stop)
                 last = first;
             }
             i = end;
-        } else if (WordAt(code, i, "am/pm")) {
-            time = true;
-            i += 4;
-        } else if (WordAt(code, i, "a/p")) {
-            time = true;
-            i += 2;
-        } else if (WordAt(code, i, "general")) {
-            i += 6;
-        } else if (ch == 'y' || ch == 'd') {
+            break;
+        }
+        case 'a':
+            if (WordAt(code, i, "am/pm")) {
+                time = true;
+                i += 4;
+            } else if (WordAt(code, i, "a/p")) {
+                time = true;
+                i += 2;
+            }
+            break;
+        case 'g':
+            if (WordAt(code, i, "general"))
+                i += 6;
+            break;
+        case 'y':
+        case 'd':
             date = true;
             last = ch;
-        } else if (ch == 'h' || ch == 's') {
+            break;
+        case 'h':
+        case 's':
             time = true;
             last = ch;
-        } else if (ch == 'm') {
+            break;
+        case 'm': {
             // Minutes after hours or before seconds, else months. The look ahead stops at the
             // next letter, which the loop then reaches: each character is passed at most twice.
             qsizetype j = i;
@@ -994,6 +1029,10 @@ int DateFormatClass(int builtinId, QStringView code, const StopRequested &stop)
             (minutes ? time : date) = true;
             last = 'm';
             i = j - 1;
+            break;
+        }
+        default:
+            break;
         }
     }
     return date && time ? 2 : date ? 1 : time ? 3 : 0;
