@@ -61,9 +61,10 @@ bool ParseCellAddress(const QString &address, int *row, int *column);
 // workbook's shared strings) is one entry that all of them refer to by its index.
 using TextTable = std::deque<QString>;
 
-// A worksheet: its name and its cells, stored sparsely and compactly (rows that hold cells, each
-// with its cells sorted by column; a text is an index into the workbook's text table). Cells are
-// usually added in reading order, which is the fast path.
+// A worksheet: its name and its cells, stored sparsely and compactly (the cells in one array,
+// sorted by row and column, and where each row that holds cells starts in it; a text is an index
+// into the workbook's text table): 16 bytes a cell and 8 a row. Cells are usually added in
+// reading order, which is the fast path.
 class Sheet {
 public:
     explicit Sheet(QString name = QString(), std::shared_ptr<TextTable> texts = nullptr);
@@ -113,18 +114,21 @@ private:
         std::uint32_t text; // Text and Error: index in the text table
         double number;
     };
-    struct Row {
+    struct RowStart {
         int row;
-        std::vector<Slot> cells;
+        std::uint32_t first; // index of the row's first cell in cells_
     };
     struct Placed {
         int row;
+        std::uint32_t order; // of arrival: of two cells for one place the later stays
         Slot slot;
     };
 
     static constexpr std::uint8_t kSharedUnresolved = 8;
 
     const Slot *FindSlot(int row, int column) const;
+    // The cells of rows_[index].
+    std::size_t RowEnd(std::size_t index) const;
     Cell ToCell(const Slot &slot) const;
     Slot ToSlot(int column, const Cell &cell);
     bool Put(int row, const Slot &slot);
@@ -132,8 +136,10 @@ private:
 
     QString name_;
     std::shared_ptr<TextTable> texts_;
-    std::vector<Row> rows_;
-    std::vector<Placed> pending_; // appended out of order, put in place by Finish()
+    // Blocks, not one array: growing never copies the whole, and Finish() frees as it goes.
+    std::vector<RowStart> rows_;
+    std::deque<Slot> cells_;
+    std::deque<Placed> pending_; // appended out of order, put in place by Finish()
     std::size_t cellCount_ = 0;
     int lastRow_ = -1;
     int lastColumn_ = -1;

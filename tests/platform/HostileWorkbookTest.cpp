@@ -394,6 +394,20 @@ TEST(HostileWorkbook, SmallFilesStayUnderTheMemoryCeiling)
     ASSERT_TRUE(WriteXlsx(files.back(), {{"s", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}}, empty));
     empty = std::string();
 
+    // Eight sheets of a million rows of one cell each, 530 KB packed: 8 million rows that each
+    // held an array of their own took over 500 MB.
+    {
+        std::string rows;
+        rows.reserve(1048576 * 26);
+        for (int i = 0; i < 1048576; ++i)
+            rows += "<row><c><v>1</v></c></row>";
+        std::vector<XlsxSheet> sheets;
+        for (int i = 0; i < 8; ++i)
+            sheets.push_back({"s" + std::to_string(i), rows});
+        files.push_back(dir.filePath(QStringLiteral("rows.xlsx")));
+        ASSERT_TRUE(WriteXlsx(files.back(), sheets));
+    }
+
     // The whole sheet claimed, one cell held.
     files.push_back(dir.filePath(QStringLiteral("claims.xlsx")));
     ASSERT_TRUE(WriteXlsx(files.back(),
