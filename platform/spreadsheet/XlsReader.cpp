@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 namespace spreadsheet::detail {
 
@@ -548,11 +549,13 @@ private:
                 ThrowStopped();
             dateClasses_.push_back(static_cast<std::uint8_t>(formats_.ClassOf(xfFormats_[i])));
         }
-        for (BoundSheet &bound : bounds_) {
+        for (std::size_t i = 0; i < bounds_.size(); ++i) {
+            BoundSheet &bound = bounds_[i];
             if (bound.type == 0) {
                 bound.sheet = book_.SheetCount();
                 book_.AddSheet(bound.name);
             }
+            byOffset_[bound.offset].bounds.push_back(i);
         }
     }
 
@@ -563,20 +566,22 @@ private:
         EndSheet();
         // The sheet list gives where each sheet starts; a sheet met elsewhere is taken as the
         // next worksheet not yet read.
+        // Looked up, not searched: a stream of many small substreams costs no time per sheet.
         BoundSheet *bound = nullptr;
-        for (BoundSheet &b : bounds_) {
-            if (b.offset == offset && !b.seen) {
-                bound = &b;
-                break;
-            }
+        const auto at = byOffset_.find(offset);
+        if (at != byOffset_.end()) {
+            OffsetList &list = at->second;
+            while (list.next < list.bounds.size() && bounds_[list.bounds[list.next]].seen)
+                ++list.next;
+            if (list.next < list.bounds.size())
+                bound = &bounds_[list.bounds[list.next++]];
         }
         if (!bound && bofType == kWorksheetBof) {
-            for (BoundSheet &b : bounds_) {
-                if (b.type == 0 && !b.seen) {
-                    bound = &b;
-                    break;
-                }
-            }
+            while (nextWorksheet_ < bounds_.size()
+                   && (bounds_[nextWorksheet_].type != 0 || bounds_[nextWorksheet_].seen))
+                ++nextWorksheet_;
+            if (nextWorksheet_ < bounds_.size())
+                bound = &bounds_[nextWorksheet_];
         }
         if (!bound)
             return;
@@ -840,6 +845,13 @@ private:
     bool date1904_ = false;
     CodePageDecoder decoder_;
     std::vector<BoundSheet> bounds_;
+    // The sheets that each start offset names, in the workbook's order, and the next not yet met.
+    struct OffsetList {
+        std::vector<std::size_t> bounds;
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::uint64_t, OffsetList> byOffset_;
+    std::size_t nextWorksheet_ = 0; // no worksheet before it is left to read
     NumberFormats formats_;
     std::vector<int> xfFormats_;
     std::vector<std::uint8_t> dateClasses_;
