@@ -257,13 +257,17 @@ void Sheet::Place(int row, const Slot &slot)
     ExtendUsedArea(row, slot.column);
 }
 
-void Sheet::Finish()
+void Sheet::Finish(const std::function<bool()> &stop)
 {
     if (pending_.empty())
         return;
     // Sorted where they are; of the cells given for one place the last one given stays, and a
-    // waiting cell was given after every cell already in place.
-    std::sort(pending_.begin(), pending_.end(), [](const Placed &a, const Placed &b) {
+    // waiting cell was given after every cell already in place. A stopped sort leaves the cells
+    // in some order; the sheet is not read after a stopped read.
+    std::uint32_t compared = 0;
+    std::sort(pending_.begin(), pending_.end(), [&](const Placed &a, const Placed &b) {
+        if ((++compared & 0xFFFFF) == 0 && stop && stop())
+            detail::ThrowStopped();
         if (a.row != b.row)
             return a.row < b.row;
         if (a.slot.column != b.slot.column)
@@ -280,7 +284,10 @@ void Sheet::Finish()
     };
     std::size_t r = 0;    // row of the next placed cell
     std::size_t done = 0; // placed cells taken
+    std::uint32_t merged = 0;
     while (!cells_.empty() || !pending_.empty()) {
+        if ((++merged & 0xFFFFF) == 0 && stop && stop())
+            detail::ThrowStopped();
         while (r + 1 < rows_.size() && rows_[r + 1].first <= done)
             ++r;
         if (pending_.size() > 1 && pending_[1].row == pending_[0].row

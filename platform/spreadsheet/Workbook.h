@@ -99,7 +99,9 @@ public:
     // Gives each cell of AppendSharedText() the text-table index that `where` returns for its
     // shared-string index (`where` may throw).
     void ResolveSharedTexts(const std::function<std::uint32_t(std::uint32_t)> &where);
-    void Finish();
+    // A sort of many waiting cells asks `stop` now and then and ends with WorkbookError(Stopped)
+    // when it answers true.
+    void Finish(const std::function<bool()> &stop = std::function<bool()>());
     // Widens the used area to at least (lastRow, lastColumn); -1 leaves that side unchanged.
     void ExtendUsedArea(int lastRow, int lastColumn);
 

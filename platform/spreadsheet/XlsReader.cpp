@@ -596,7 +596,7 @@ private:
             return;
         EndContinued();
         FlushFormula();
-        sheet_->Finish();
+        sheet_->Finish(stop_);
         sheet_ = nullptr;
     }
 

@@ -638,9 +638,9 @@ public:
     // Shared strings are marked in `use` and put in later (Sheet::ResolveSharedTexts).
     SheetHandler(Sheet &sheet, SharedStringUse &use, TextBudget &budget,
                  const std::vector<int> &dateClasses, bool date1904, std::int64_t &cells,
-                 const ReadLimits &limits)
+                 const ReadLimits &limits, const StopRequested &stop)
         : sheet_(sheet), use_(use), budget_(budget), dateClasses_(dateClasses), date1904_(date1904),
-          cells_(cells), limits_(limits)
+          cells_(cells), limits_(limits), stop_(stop)
     {
     }
 
@@ -721,7 +721,7 @@ public:
     void Finish()
     {
         const std::size_t before = sheet_.CellCount();
-        sheet_.Finish();
+        sheet_.Finish(stop_);
         cells_ -= static_cast<std::int64_t>(appended_ - (sheet_.CellCount() - before));
     }
 
@@ -876,6 +876,7 @@ private:
     bool date1904_;
     std::int64_t &cells_;
     const ReadLimits &limits_;
+    const StopRequested &stop_;
 
     int row_ = -1;
     int column_ = -1;
@@ -1118,7 +1119,7 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
         if (!it->type.endsWith(QLatin1String("/worksheet")))
             continue; // chart, dialog and macro sheets are no worksheets
         Sheet &sheet = workbook.AddSheet(ref.name);
-        SheetHandler handler(sheet, use, budget, dateClasses, book.date1904, cells, limits);
+        SheetHandler handler(sheet, use, budget, dateClasses, book.date1904, cells, limits, stop);
         if (!package.Parse(it->target, handler))
             Damaged(QStringLiteral("工作表%1").arg(ref.name));
         handler.Finish();
@@ -1132,6 +1133,8 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
     const std::size_t base = strings.Base();
     const std::size_t count = strings.Count();
     for (int i = 0; i < workbook.SheetCount(); ++i) {
+        if (stop && stop())
+            ThrowStopped();
         workbook.SheetAt(i).ResolveSharedTexts([&](std::uint32_t index) {
             if (index >= count)
                 Damaged(QStringLiteral("共享字符串索引"));

@@ -100,6 +100,48 @@ TEST(WorkbookSheet, SparseCellsInAnyOrder)
     EXPECT_EQ(sheet.CellCount(), 4u);
 }
 
+// Cells appended out of order wait and are merged with the cells in place by Finish(): a cell
+// given again replaces the one given before it, in place or waiting; a long sort stops when asked.
+TEST(WorkbookSheet, AppendedCellsAreMergedInPlace)
+{
+    auto number = [](double v) {
+        Cell cell;
+        cell.kind = CellKind::Number;
+        cell.number = v;
+        return cell;
+    };
+    Sheet sheet(QStringLiteral("s"));
+    sheet.Append(1, 0, number(10));
+    sheet.Append(1, 2, number(12));
+    sheet.Append(3, 1, number(31));
+    sheet.Append(0, 5, number(5));  // out of order from here on
+    sheet.Append(1, 2, number(-12)); // replaces a cell in place
+    sheet.Append(1, 1, number(11));
+    sheet.Append(2, 0, number(20));
+    sheet.Append(2, 0, number(-20)); // replaces a waiting cell
+    sheet.Append(3, 0, number(30));
+    sheet.Finish();
+    EXPECT_EQ(sheet.CellCount(), 7u);
+    const std::tuple<int, int, double> cells[] = {{0, 5, 5},   {1, 0, 10},  {1, 1, 11}, {1, 2, -12},
+                                                  {2, 0, -20}, {3, 0, 30}, {3, 1, 31}};
+    for (const auto &[row, column, value] : cells)
+        EXPECT_EQ(sheet.At(row, column).number, value) << row << "," << column;
+    EXPECT_FALSE(sheet.Find(0, 0));
+    EXPECT_FALSE(sheet.Find(2, 1));
+
+    Sheet reversed(QStringLiteral("r"));
+    for (int r = 2000000; r > 0; --r)
+        reversed.Append(r, 0, number(r));
+    int asked = 0;
+    try {
+        reversed.Finish([&] { return ++asked == 2; });
+        ADD_FAILURE() << "the sort did not stop";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::Stopped);
+    }
+    EXPECT_EQ(asked, 2);
+}
+
 // The same workbook saved by the two writers reads the same in both formats.
 class BothFormats : public ::testing::TestWithParam<const char *> {};
 
