@@ -5,6 +5,7 @@
 #include "spreadsheet/Automation.h"
 #include "spreadsheet/Reader.h"
 #include "spreadsheet/Workbook.h"
+#include "spreadsheet/XlsxReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,75 @@ void BM_ReaderImport(benchmark::State &state, const char *file)
 }
 BENCHMARK_CAPTURE(BM_ReaderImport, xls, "bench_roster.xls")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderImport, xlsx, "bench_roster.xlsx")->Unit(benchmark::kMillisecond);
+
+// Date classes of 100,000 cell formats that share 8,000 custom formats of 255 characters (the
+// longest a spreadsheet application writes): each format classified once, each cell format looked
+// up by its format id.
+void BM_ClassifyFormats(benchmark::State &state)
+{
+    std::vector<QString> codes;
+    for (int i = 0; i < 8000; ++i)
+        codes.push_back((i % 2 ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("0.00"))
+                        + QString(245 - QString::number(i).size(), QLatin1Char(' ')) + QString::number(i));
+    const spreadsheet::StopRequested stop = [] { return false; };
+    for (auto _ : state) {
+        spreadsheet::detail::NumberFormats formats(stop);
+        for (int i = 0; i < 8000; ++i)
+            formats.Define(164 + i, codes[static_cast<std::size_t>(i)]);
+        std::vector<std::uint8_t> classes;
+        classes.reserve(100000);
+        for (int xf = 0; xf < 100000; ++xf)
+            classes.push_back(static_cast<std::uint8_t>(formats.ClassOf(164 + xf % 8000)));
+        benchmark::DoNotOptimize(classes.data());
+    }
+}
+BENCHMARK(BM_ClassifyFormats)->Unit(benchmark::kMillisecond);
+
+// Small hostile workbooks from tests/fixtures: read or refused.
+void BM_ReadFixture(benchmark::State &state, const char *file)
+{
+    const QString path = QStringLiteral(KS_FIXTURES_DIR "/") + QLatin1String(file);
+    bench::ResetPeakRss();
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(spreadsheet::ReadWorkbookFile(path).SheetCount());
+        } catch (const spreadsheet::WorkbookError &) {
+        }
+    }
+    ReportPeak(state);
+}
+BENCHMARK_CAPTURE(BM_ReadFixture, longformat_xls, "longformat.xls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadFixture, longformat_xlsx, "longformat.xlsx")->Unit(benchmark::kMillisecond);
+
+// The 1 MB zip bomb whose shared strings claim 1,000 bytes and unpack to 318 MB: refused.
+void BM_RefuseBomb(benchmark::State &state)
+{
+    const QString path = BenchFile("bomb_understated.xlsx");
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state) {
+        try {
+            spreadsheet::ReadWorkbookFile(path);
+            state.SkipWithError("the bomb was read");
+            return;
+        } catch (const spreadsheet::WorkbookError &) {
+        }
+    }
+    ReportPeak(state);
+}
+BENCHMARK(BM_RefuseBomb)->Unit(benchmark::kMillisecond);
+
+// Twenty 4 MB number formats (80 MB of markup in 80 KB): read in time in proportion to the markup.
+void BM_ReadLongTags(benchmark::State &state)
+{
+    const QString path = BenchFile("longtags.xlsx");
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spreadsheet::ReadWorkbookFile(path).SheetCount());
+    ReportPeak(state);
+}
+BENCHMARK(BM_ReadLongTags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -306,14 +306,16 @@ void Texcelopen::LoadImportSettings(const QString &path)
 void Texcelopen::SaveImportSettings(const QString &path)
 {
     TIniFile ini(path);
-    ini.WriteBool(kSection, QStringLiteral("ex.checkbox1.checked"), CheckBox1->Checked());
-    ini.WriteBool(kSection, QStringLiteral("ex.checkbox2.checked"), CheckBox2->Checked());
-    ini.WriteString(kSection, QStringLiteral("ex.Edit7.Text"), Edit7->Text());
-    ini.WriteString(kSection, QStringLiteral("ex.Edit8.Text"), Edit8->Text());
+    TIniFile::Batch batch(ini);
+    batch.WriteBool(kSection, QStringLiteral("ex.checkbox1.checked"), CheckBox1->Checked());
+    batch.WriteBool(kSection, QStringLiteral("ex.checkbox2.checked"), CheckBox2->Checked());
+    batch.WriteString(kSection, QStringLiteral("ex.Edit7.Text"), Edit7->Text());
+    batch.WriteString(kSection, QStringLiteral("ex.Edit8.Text"), Edit8->Text());
     const TSpinEdit *spins[14] = {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7,
                                   SpinEdit8, SpinEdit9, SpinEdit10, SpinEdit11, SpinEdit12, SpinEdit13, SpinEdit14};
     for (int i = 0; i < 14; ++i)
-        ini.WriteInteger(kSection, QStringLiteral("ex.SpinEdit%1.Value").arg(i + 1), spins[i]->Value());
+        batch.WriteInteger(kSection, QStringLiteral("ex.SpinEdit%1.Value").arg(i + 1), spins[i]->Value());
+    batch.Commit();
 }
 
 void Texcelopen::Button8Click(TObject *)

@@ -9,6 +9,7 @@
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
+#include "base/FileReplace.h"
 #include "win32/Process.h"
 
 #include <QImage>
@@ -286,10 +287,19 @@ void TForm1::FormShow(TObject *)
 
     Form3->ShowForm();
 
+    // Temporary files of writes that a killed run left behind: in the program folder, and in the
+    // photo folder the settings name.
+    win32::RemoveStaleReplaceFiles(ProgramFolder());
     const QString path = SettingsPath();
     LoadSettings(path);
-    // A damaged file (no regular file, or too large) was read as missing and is written anew.
-    if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
+    if (!Edit2->Text().isEmpty())
+        win32::RemoveStaleReplaceFiles(Edit2->Text());
+    // A damaged file (no regular file) was read as missing and is written anew. A file over the
+    // size limit was read as missing too, but is kept as it is: it is reported, not emptied.
+    if (TIniFile(path).TooLarge()) {
+        ShowMessage(QStringLiteral("设置文件") + path
+                    + QStringLiteral("超过1MB,无法读取,所有参数暂用初始值;该文件保持原样,请检查或删除它."));
+    } else if (!win32::AnyFileExists(path) || TIniFile(path).Damaged()) {
         ShowMessage(QStringLiteral("环境变量存储文件丢失,系统恢复初始值"));
         SaveSettings(path);
         strname1[5] = {2, 1};
@@ -369,6 +379,8 @@ void TForm1::Button3Click(TObject *)
 void TForm1::Button1Click(TObject *)
 {
     Edit2->SetText(PickFolder());
+    if (!Edit2->Text().isEmpty())
+        win32::RemoveStaleReplaceFiles(Edit2->Text());
 }
 
 void TForm1::Button6Click(TObject *)

@@ -119,21 +119,24 @@ void TForm1::DefaultEmptyRules()
 
 void TForm1::SaveSettings(const QString &path)
 {
+    // All keys go into one new file, made from the file as it was at the start of the save.
     TIniFile ini(path);
+    TIniFile::Batch batch(ini);
     for (const Setting &s : Settings(this)) {
         const QString key = QString::fromUtf8(s.key);
         switch (s.kind) {
-        case Kind::String: ini.WriteString(kSection, key, s.getString()); break;
-        case Kind::Integer: ini.WriteInteger(kSection, key, s.getInt()); break;
-        case Kind::Boolean: ini.WriteBool(kSection, key, s.getInt() != 0); break;
+        case Kind::String: batch.WriteString(kSection, key, s.getString()); break;
+        case Kind::Integer: batch.WriteInteger(kSection, key, s.getInt()); break;
+        case Kind::Boolean: batch.WriteBool(kSection, key, s.getInt() != 0); break;
         }
     }
     for (int n = 0; n < 6; ++n) {
-        ini.WriteInteger(kSlots, SlotKey(1, n, "col"), strname1[n].col);
-        ini.WriteInteger(kSlots, SlotKey(1, n, "sunxu"), strname1[n].sunxu);
-        ini.WriteInteger(kSlots, SlotKey(2, n, "col"), strname2[n].col);
-        ini.WriteInteger(kSlots, SlotKey(2, n, "sunxu"), strname2[n].sunxu);
+        batch.WriteInteger(kSlots, SlotKey(1, n, "col"), strname1[n].col);
+        batch.WriteInteger(kSlots, SlotKey(1, n, "sunxu"), strname1[n].sunxu);
+        batch.WriteInteger(kSlots, SlotKey(2, n, "col"), strname2[n].col);
+        batch.WriteInteger(kSlots, SlotKey(2, n, "sunxu"), strname2[n].sunxu);
     }
+    batch.Commit();
 }
 
 void TForm1::LoadSettings(const QString &path)

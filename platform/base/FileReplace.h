@@ -14,4 +14,10 @@ namespace win32 {
 // is given in error.
 bool ReplaceFileAtName(const QString &path, const QByteArray &bytes, QString &error);
 
+// Removes the temporary files that ReplaceFileAtName leaves in a folder when the process is
+// killed mid-way: regular files directly in the folder, named exactly as it names them (".tmp-"
+// and 1 to 13 lower-case base-36 digits), last modified before this process started. Links,
+// folders and every other name are left alone. Returns how many were removed.
+int RemoveStaleReplaceFiles(const QString &folder);
+
 } // namespace win32

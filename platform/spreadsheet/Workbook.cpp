@@ -84,15 +84,22 @@ Sheet::Sheet(QString name, std::shared_ptr<TextTable> texts)
 {
 }
 
+std::size_t Sheet::RowEnd(std::size_t index) const
+{
+    return index + 1 < rows_.size() ? rows_[index + 1].first : cells_.size();
+}
+
 const Sheet::Slot *Sheet::FindSlot(int row, int column) const
 {
     auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
-                              [](const Row &x, int value) { return x.row < value; });
+                              [](const RowStart &x, int value) { return x.row < value; });
     if (r == rows_.end() || r->row != row)
         return nullptr;
-    auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
+    const auto begin = cells_.begin() + r->first;
+    const auto end = cells_.begin() + static_cast<std::ptrdiff_t>(RowEnd(static_cast<std::size_t>(r - rows_.begin())));
+    auto c = std::lower_bound(begin, end, column,
                               [](const Slot &x, int value) { return x.column < value; });
-    return c != r->cells.end() && c->column == column ? &*c : nullptr;
+    return c != end && c->column == column ? &*c : nullptr;
 }
 
 Cell Sheet::ToCell(const Slot &slot) const
@@ -165,36 +172,41 @@ bool Sheet::Set(int row, int column, const Cell &cell)
 
 bool Sheet::Put(int row, const Slot &slot)
 {
-    auto rit = rows_.end();
-    if (rows_.empty() || rows_.back().row < row) {
-        const std::size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
-        rows_.push_back(Row{row, {}});
-        rit = rows_.end() - 1;
-        rit->cells.reserve(expected); // rows tend to be alike
-    } else {
-        rit = std::lower_bound(rows_.begin(), rows_.end(), row,
-                               [](const Row &r, int value) { return r.row < value; });
-        if (rit == rows_.end() || rit->row != row)
-            rit = rows_.insert(rit, Row{row, {}});
-    }
-    std::vector<Slot> &cells = rit->cells;
-    bool added = true;
-    if (cells.empty() || cells.back().column < slot.column) {
-        cells.push_back(slot);
-    } else {
-        auto cit = std::lower_bound(cells.begin(), cells.end(), slot.column,
-                                    [](const Slot &e, int value) { return e.column < value; });
-        if (cit != cells.end() && cit->column == slot.column) {
-            *cit = slot;
-            added = false;
-        } else {
-            cells.insert(cit, slot);
-        }
-    }
-    if (added)
-        ++cellCount_;
     ExtendUsedArea(row, slot.column);
-    return added;
+    if (rows_.empty() || rows_.back().row < row) {
+        rows_.push_back(RowStart{row, static_cast<std::uint32_t>(cells_.size())});
+        cells_.push_back(slot);
+        ++cellCount_;
+        return true;
+    }
+    if (rows_.back().row == row && cells_.back().column < slot.column) {
+        cells_.push_back(slot);
+        ++cellCount_;
+        return true;
+    }
+    // Out of order (building by hand): in place, at the cost of moving what follows.
+    auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
+                              [](const RowStart &x, int value) { return x.row < value; });
+    std::size_t at;
+    if (r == rows_.end() || r->row != row) {
+        at = r == rows_.end() ? cells_.size() : r->first;
+        r = rows_.insert(r, RowStart{row, static_cast<std::uint32_t>(at)});
+    } else {
+        const auto begin = cells_.begin() + r->first;
+        const auto end = cells_.begin() + static_cast<std::ptrdiff_t>(RowEnd(static_cast<std::size_t>(r - rows_.begin())));
+        const auto c = std::lower_bound(begin, end, slot.column,
+                                        [](const Slot &x, int value) { return x.column < value; });
+        if (c != end && c->column == slot.column) {
+            *c = slot;
+            return false;
+        }
+        at = static_cast<std::size_t>(c - cells_.begin());
+    }
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(at), slot);
+    for (auto next = r + 1; next != rows_.end(); ++next)
+        ++next->first;
+    ++cellCount_;
+    return true;
 }
 
 void Sheet::Append(int row, int column, const Cell &cell)
@@ -212,45 +224,99 @@ void Sheet::AppendText(int row, int column, std::uint32_t textIndex, bool formul
                     static_cast<std::uint8_t>(formula ? 1 : 0), textIndex, 0.0});
 }
 
+void Sheet::AppendSharedText(int row, int column, std::uint32_t sharedIndex, bool formula)
+{
+    if (row < 0 || column < 0 || column > 0xFFFF)
+        return;
+    Place(row, Slot{static_cast<std::uint16_t>(column), CellKind::Text,
+                    static_cast<std::uint8_t>((formula ? 1 : 0) | kSharedUnresolved), sharedIndex, 0.0});
+}
+
+void Sheet::ResolveSharedTexts(const std::function<std::uint32_t(std::uint32_t)> &where)
+{
+    for (Slot &slot : cells_) {
+        if (slot.flags & kSharedUnresolved) {
+            slot.text = where(slot.text);
+            slot.flags &= static_cast<std::uint8_t>(~kSharedUnresolved);
+        }
+    }
+}
+
 void Sheet::Place(int row, const Slot &slot)
 {
     const bool inOrder = pending_.empty()
         && (rows_.empty() || rows_.back().row < row
-            || (rows_.back().row == row && rows_.back().cells.back().column < slot.column));
+            || (rows_.back().row == row && cells_.back().column < slot.column));
     if (inOrder) {
         Put(row, slot);
         return;
     }
     // Put in place one by one, cells that come in reverse would each take time in proportion to
     // the cells already stored: they wait, and are sorted in at once.
-    pending_.push_back(Placed{row, slot});
+    pending_.push_back(Placed{row, static_cast<std::uint32_t>(pending_.size()), slot});
     ExtendUsedArea(row, slot.column);
 }
 
-void Sheet::Finish()
+void Sheet::Finish(const std::function<bool()> &stop)
 {
     if (pending_.empty())
         return;
-    std::vector<Placed> all;
-    all.reserve(cellCount_ + pending_.size());
-    for (const Row &r : rows_) {
-        for (const Slot &slot : r.cells)
-            all.push_back(Placed{r.row, slot});
-    }
-    rows_ = std::vector<Row>();
-    all.insert(all.end(), pending_.begin(), pending_.end());
-    pending_ = std::vector<Placed>();
-    // Stable: of the cells given for one place, the last one given stays.
-    std::stable_sort(all.begin(), all.end(), [](const Placed &a, const Placed &b) {
-        return a.row != b.row ? a.row < b.row : a.slot.column < b.slot.column;
+    // Sorted where they are; of the cells given for one place the last one given stays, and a
+    // waiting cell was given after every cell already in place. A stopped sort leaves the cells
+    // in some order; the sheet is not read after a stopped read.
+    std::uint32_t compared = 0;
+    std::sort(pending_.begin(), pending_.end(), [&](const Placed &a, const Placed &b) {
+        if ((++compared & 0xFFFFF) == 0 && stop && stop())
+            detail::ThrowStopped();
+        if (a.row != b.row)
+            return a.row < b.row;
+        if (a.slot.column != b.slot.column)
+            return a.slot.column < b.slot.column;
+        return a.order < b.order;
     });
-    cellCount_ = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i + 1 < all.size() && all[i + 1].row == all[i].row
-            && all[i + 1].slot.column == all[i].slot.column)
+    // Both runs are taken from their fronts, so that their memory goes as the new run grows.
+    std::vector<RowStart> rows;
+    std::deque<Slot> cells;
+    auto add = [&](int row, const Slot &slot) {
+        if (rows.empty() || rows.back().row != row)
+            rows.push_back(RowStart{row, static_cast<std::uint32_t>(cells.size())});
+        cells.push_back(slot);
+    };
+    std::size_t r = 0;    // row of the next placed cell
+    std::size_t done = 0; // placed cells taken
+    std::uint32_t merged = 0;
+    while (!cells_.empty() || !pending_.empty()) {
+        if ((++merged & 0xFFFFF) == 0 && stop && stop())
+            detail::ThrowStopped();
+        while (r + 1 < rows_.size() && rows_[r + 1].first <= done)
+            ++r;
+        if (pending_.size() > 1 && pending_[1].row == pending_[0].row
+            && pending_[1].slot.column == pending_[0].slot.column) {
+            pending_.pop_front(); // given again later
             continue;
-        Put(all[i].row, all[i].slot);
+        }
+        const bool placedFirst = !cells_.empty()
+            && (pending_.empty() || rows_[r].row < pending_.front().row
+                || (rows_[r].row == pending_.front().row
+                    && cells_.front().column < pending_.front().slot.column));
+        if (placedFirst) {
+            add(rows_[r].row, cells_.front());
+            cells_.pop_front();
+            ++done;
+            continue;
+        }
+        if (!cells_.empty() && rows_[r].row == pending_.front().row
+            && cells_.front().column == pending_.front().slot.column) {
+            cells_.pop_front(); // replaced by the waiting cell
+            ++done;
+        }
+        add(pending_.front().row, pending_.front().slot);
+        pending_.pop_front();
     }
+    pending_ = std::deque<Placed>();
+    rows_ = std::move(rows);
+    cells_ = std::move(cells);
+    cellCount_ = cells_.size();
 }
 
 void Sheet::ExtendUsedArea(int lastRow, int lastColumn)

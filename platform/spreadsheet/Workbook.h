@@ -61,9 +61,10 @@ bool ParseCellAddress(const QString &address, int *row, int *column);
 // workbook's shared strings) is one entry that all of them refer to by its index.
 using TextTable = std::deque<QString>;
 
-// A worksheet: its name and its cells, stored sparsely and compactly (rows that hold cells, each
-// with its cells sorted by column; a text is an index into the workbook's text table). Cells are
-// usually added in reading order, which is the fast path.
+// A worksheet: its name and its cells, stored sparsely and compactly (the cells in one array,
+// sorted by row and column, and where each row that holds cells starts in it; a text is an index
+// into the workbook's text table): 16 bytes a cell and 8 a row. Cells are usually added in
+// reading order, which is the fast path.
 class Sheet {
 public:
     explicit Sheet(QString name = QString(), std::shared_ptr<TextTable> texts = nullptr);
@@ -92,7 +93,15 @@ public:
     void Append(int row, int column, const Cell &cell);
     // A text constant, or a formula's text, that is already in the text table.
     void AppendText(int row, int column, std::uint32_t textIndex, bool formula = false);
-    void Finish();
+    // The same for a text that the workbook's shared strings hold, read after the cells: the
+    // cell keeps the string's index until ResolveSharedTexts(), which must follow Finish().
+    void AppendSharedText(int row, int column, std::uint32_t sharedIndex, bool formula = false);
+    // Gives each cell of AppendSharedText() the text-table index that `where` returns for its
+    // shared-string index (`where` may throw).
+    void ResolveSharedTexts(const std::function<std::uint32_t(std::uint32_t)> &where);
+    // A sort of many waiting cells asks `stop` now and then and ends with WorkbookError(Stopped)
+    // when it answers true.
+    void Finish(const std::function<bool()> &stop = std::function<bool()>());
     // Widens the used area to at least (lastRow, lastColumn); -1 leaves that side unchanged.
     void ExtendUsedArea(int lastRow, int lastColumn);
 
@@ -103,20 +112,25 @@ private:
     struct Slot {
         std::uint16_t column;
         CellKind kind;
-        std::uint8_t flags; // bit 0 formula, bits 1-2 date class
+        std::uint8_t flags; // bit 0 formula, bits 1-2 date class, bit 3 shared index unresolved
         std::uint32_t text; // Text and Error: index in the text table
         double number;
     };
-    struct Row {
+    struct RowStart {
         int row;
-        std::vector<Slot> cells;
+        std::uint32_t first; // index of the row's first cell in cells_
     };
     struct Placed {
         int row;
+        std::uint32_t order; // of arrival: of two cells for one place the later stays
         Slot slot;
     };
 
+    static constexpr std::uint8_t kSharedUnresolved = 8;
+
     const Slot *FindSlot(int row, int column) const;
+    // The cells of rows_[index].
+    std::size_t RowEnd(std::size_t index) const;
     Cell ToCell(const Slot &slot) const;
     Slot ToSlot(int column, const Cell &cell);
     bool Put(int row, const Slot &slot);
@@ -124,8 +138,10 @@ private:
 
     QString name_;
     std::shared_ptr<TextTable> texts_;
-    std::vector<Row> rows_;
-    std::vector<Placed> pending_; // appended out of order, put in place by Finish()
+    // Blocks, not one array: growing never copies the whole, and Finish() frees as it goes.
+    std::vector<RowStart> rows_;
+    std::deque<Slot> cells_;
+    std::deque<Placed> pending_; // appended out of order, put in place by Finish()
     std::size_t cellCount_ = 0;
     int lastRow_ = -1;
     int lastColumn_ = -1;
@@ -192,6 +208,9 @@ struct ReadLimits {
     std::int64_t maxEntryBytes = 400LL << 20; // one unpacked zip entry (streamed, not kept)
     std::int64_t maxTotalBytes = 500LL << 20; // all unpacked zip entries read
     std::int64_t maxCells = 8000000;          // stored cells, and shared texts, in the workbook
+    // Memory of the texts an .xlsx workbook keeps (the shared strings its cells use, inline and
+    // formula texts), at two bytes a character and 48 a text. Cells take 16 bytes each besides.
+    std::int64_t maxTextBytes = 128LL << 20;
     int maxDepth = 64;                        // nesting of XML elements
     int maxSheets = 1024;
 };

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 namespace spreadsheet::detail {
 
@@ -110,17 +111,24 @@ QString FromUtf16Le(const char *p, int chars)
     return s;
 }
 
-// Texts of BIFF5 workbooks: bytes in the workbook's code page.
+// Texts of BIFF5 workbooks: bytes in the workbook's code page; code page 936 when the workbook
+// names none (the rosters these programs read are written in it).
 class CodePageDecoder {
 public:
     ~CodePageDecoder() { Close(); }
 
-    void SetCodePage(int codePage)
+    // False when iconv has no decoder for the code page; the decoder keeps the one it had.
+    bool SetCodePage(int codePage)
     {
         if (codePage == codePage_)
-            return;
+            return true;
+        const iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).constData());
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
         Close();
+        cd_ = cd;
         codePage_ = codePage;
+        return true;
     }
 
     QString Decode(const char *p, int n)
@@ -154,23 +162,24 @@ public:
     }
 
 private:
+    static QByteArray IconvName(int codePage)
+    {
+        switch (codePage) {
+        case 367: return "ASCII";
+        case 0x8000: return "MACINTOSH";
+        case 0x8001: return "CP1252";
+        case 936: return "GB18030"; // the same bytes, and lossless for the rest
+        default: return "CP" + QByteArray::number(codePage);
+        }
+    }
+
     bool Open()
     {
         if (cd_ != reinterpret_cast<iconv_t>(-1))
             return true;
         if (failed_)
             return false;
-        QByteArray name;
-        switch (codePage_) {
-        case 367: name = "ASCII"; break;
-        case 0x8000: name = "MACINTOSH"; break;
-        case 0x8001: name = "CP1252"; break;
-        case 936: name = "GB18030"; break; // the same bytes, and lossless for the rest
-        default: name = "CP" + QByteArray::number(codePage_); break;
-        }
-        cd_ = iconv_open("UTF-16LE", name.constData());
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            cd_ = iconv_open("UTF-16LE", "CP1252");
+        cd_ = iconv_open("UTF-16LE", IconvName(codePage_).constData());
         failed_ = cd_ == reinterpret_cast<iconv_t>(-1);
         return !failed_;
     }
@@ -182,7 +191,7 @@ private:
         failed_ = false;
     }
 
-    int codePage_ = 1252;
+    int codePage_ = 936;
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
     bool failed_ = false;
 };
@@ -382,7 +391,10 @@ struct BoundSheet {
 
 class XlsParser {
 public:
-    XlsParser(const ReadLimits &limits) : limits_(limits) {}
+    XlsParser(const ReadLimits &limits, const StopRequested &stop)
+        : limits_(limits), stop_(stop), formats_(stop)
+    {
+    }
 
     Workbook Parse(RecordReader &records)
     {
@@ -464,11 +476,19 @@ private:
         switch (type) {
         case kFilePass:
             Fail(ReadErrorKind::Encrypted, QStringLiteral("File is encrypted. Password required."));
-        case kCodePage:
+        case kCodePage: {
             if (len < 2)
                 Damaged();
-            decoder_.SetCodePage(U16(rec));
+            // Only BIFF5 texts are bytes in the code page. 1200 (UTF-16) names no code page for
+            // bytes: such a file is read as one that names none.
+            const int codePage = U16(rec);
+            if (!biff8_ && codePage != 1200 && !decoder_.SetCodePage(codePage)) {
+                Fail(ReadErrorKind::ReadError,
+                     QStringLiteral("工作簿的文字使用代码页%1,本程序无法识别该代码页,不能读取.")
+                         .arg(codePage));
+            }
             break;
+        }
         case kDateMode:
             if (len < 2)
                 Damaged();
@@ -491,7 +511,7 @@ private:
             QString code;
             if (ReadString(rec + 2, len - 2, biff8_, &code) < 0)
                 Damaged();
-            formats_.insert(U16(rec), code);
+            formats_.Define(U16(rec), code);
             break;
         }
         case kXf:
@@ -524,13 +544,18 @@ private:
         strings_.reset();
         continued_ = nullptr;
         dateClasses_.reserve(xfFormats_.size());
-        for (int id : xfFormats_)
-            dateClasses_.push_back(static_cast<std::uint8_t>(DateFormatClass(id, formats_.value(id))));
-        for (BoundSheet &bound : bounds_) {
+        for (std::size_t i = 0; i < xfFormats_.size(); ++i) {
+            if (stop_ && i % 65536 == 65535 && stop_())
+                ThrowStopped();
+            dateClasses_.push_back(static_cast<std::uint8_t>(formats_.ClassOf(xfFormats_[i])));
+        }
+        for (std::size_t i = 0; i < bounds_.size(); ++i) {
+            BoundSheet &bound = bounds_[i];
             if (bound.type == 0) {
                 bound.sheet = book_.SheetCount();
                 book_.AddSheet(bound.name);
             }
+            byOffset_[bound.offset].bounds.push_back(i);
         }
     }
 
@@ -541,20 +566,22 @@ private:
         EndSheet();
         // The sheet list gives where each sheet starts; a sheet met elsewhere is taken as the
         // next worksheet not yet read.
+        // Looked up, not searched: a stream of many small substreams costs no time per sheet.
         BoundSheet *bound = nullptr;
-        for (BoundSheet &b : bounds_) {
-            if (b.offset == offset && !b.seen) {
-                bound = &b;
-                break;
-            }
+        const auto at = byOffset_.find(offset);
+        if (at != byOffset_.end()) {
+            OffsetList &list = at->second;
+            while (list.next < list.bounds.size() && bounds_[list.bounds[list.next]].seen)
+                ++list.next;
+            if (list.next < list.bounds.size())
+                bound = &bounds_[list.bounds[list.next++]];
         }
         if (!bound && bofType == kWorksheetBof) {
-            for (BoundSheet &b : bounds_) {
-                if (b.type == 0 && !b.seen) {
-                    bound = &b;
-                    break;
-                }
-            }
+            while (nextWorksheet_ < bounds_.size()
+                   && (bounds_[nextWorksheet_].type != 0 || bounds_[nextWorksheet_].seen))
+                ++nextWorksheet_;
+            if (nextWorksheet_ < bounds_.size())
+                bound = &bounds_[nextWorksheet_];
         }
         if (!bound)
             return;
@@ -569,7 +596,7 @@ private:
             return;
         EndContinued();
         FlushFormula();
-        sheet_->Finish();
+        sheet_->Finish(stop_);
         sheet_ = nullptr;
     }
 
@@ -810,6 +837,7 @@ private:
     }
 
     const ReadLimits &limits_;
+    const StopRequested &stop_;
     Workbook book_{FileFormat::Xls};
     bool biff8_ = true;
     bool globals_ = true;
@@ -817,7 +845,14 @@ private:
     bool date1904_ = false;
     CodePageDecoder decoder_;
     std::vector<BoundSheet> bounds_;
-    QHash<int, QString> formats_;
+    // The sheets that each start offset names, in the workbook's order, and the next not yet met.
+    struct OffsetList {
+        std::vector<std::size_t> bounds;
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::uint64_t, OffsetList> byOffset_;
+    std::size_t nextWorksheet_ = 0; // no worksheet before it is left to read
+    NumberFormats formats_;
     std::vector<int> xfFormats_;
     std::vector<std::uint8_t> dateClasses_;
     // Where the string table starts in the workbook's texts.
@@ -860,7 +895,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits, const StopReques
     if (!stream)
         Fail(ReadErrorKind::NotAWorkbook, QStringLiteral("The file is not an Excel workbook"));
     RecordReader records(*stream, stop);
-    XlsParser parser(limits);
+    XlsParser parser(limits, stop);
     return parser.Parse(records);
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <deque>
@@ -220,11 +221,17 @@ public:
         const zip_int64_t index = Locate(name);
         if (index < 0)
             return false;
+        // The size the entry claims is checked first, and the bytes actually inflated are counted
+        // against it: an entry that unpacks to more than it claims is damaged, at once.
         zip_stat_t st;
         zip_stat_init(&st);
+        std::int64_t claimed = -1;
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0
-            && (st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
-            TooLarge();
+            && (st.valid & ZIP_STAT_SIZE)) {
+            if (st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
+                TooLarge();
+            claimed = static_cast<std::int64_t>(st.size);
+        }
         std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
             zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
         if (!file) {
@@ -235,19 +242,36 @@ public:
         }
 
         Parser parser(handler, limits_.maxDepth);
-        std::unique_ptr<char[]> buffer(new char[1 << 16]);
+        std::vector<char> buffer(1 << 16);
         std::int64_t entryBytes = 0;
         for (;;) {
             if (stop_ && stop_())
                 ThrowStopped();
-            const zip_int64_t n = zip_fread(file.get(), buffer.get(), 1 << 16);
-            if (n < 0)
-                Damaged(name);
+            // The parser scans a piece of markup that is still open again from its start at each
+            // feed: each feed gives as many bytes as are open, so that the scans of one long tag
+            // add up to a few times its length, not to its length squared; near the markup limit
+            // the feeds are small again, so that the limit is seen before the tag can close.
+            const std::int64_t open = parser.Open();
+            const std::size_t want = static_cast<std::size_t>(
+                std::max<std::int64_t>(1 << 16, std::min(open, kMaxMarkupBytes - open)));
+            if (buffer.size() < want)
+                buffer.resize(want);
+            zip_int64_t n = 0;
+            while (static_cast<std::size_t>(n) < want) {
+                const zip_int64_t got = zip_fread(file.get(), buffer.data() + n, want - static_cast<std::size_t>(n));
+                if (got < 0)
+                    Damaged(name);
+                if (got == 0)
+                    break;
+                n += got;
+            }
             entryBytes += n;
             totalBytes_ += n;
+            if (claimed >= 0 && entryBytes > claimed)
+                Damaged(QStringLiteral("%1:解压后比记录的大小多").arg(name));
             if (entryBytes > limits_.maxEntryBytes || totalBytes_ > limits_.maxTotalBytes)
                 TooLarge();
-            parser.Feed(buffer.get(), static_cast<int>(n), n == 0, name);
+            parser.Feed(buffer.data(), static_cast<int>(n), n == 0, name);
             if (n == 0)
                 break;
         }
@@ -276,6 +300,9 @@ private:
         ~Parser() { XML_ParserFree(parser_); }
         Parser(const Parser &) = delete;
         Parser &operator=(const Parser &) = delete;
+
+        // Bytes fed since the parser last reported something: the markup it keeps open.
+        std::int64_t Open() const { return fed_ - fedAtEvent_; }
 
         void Feed(const char *data, int len, bool final, const QString &part)
         {
@@ -446,12 +473,68 @@ public:
     bool date1904 = false;
 };
 
+// Memory that the texts a workbook keeps may take, against ReadLimits::maxTextBytes.
+class TextBudget {
+public:
+    explicit TextBudget(std::int64_t limit) : limit_(limit) {}
+    void Take(qsizetype chars)
+    {
+        used_ += 48 + 2 * static_cast<std::int64_t>(chars);
+        if (used_ > limit_)
+            TooLarge();
+    }
+
+private:
+    std::int64_t limit_;
+    std::int64_t used_ = 0;
+};
+
+// Which shared strings the cells use. The cells are read before the strings, so that only the
+// strings some cell shows are kept: a table of texts no cell uses costs no memory.
+class SharedStringUse {
+public:
+    void Mark(std::uint32_t index)
+    {
+        const std::size_t word = index / 64;
+        if (word >= bits_.size())
+            bits_.resize(word + 1, 0);
+        bits_[word] |= std::uint64_t(1) << (index % 64);
+    }
+    bool Used(std::size_t index) const
+    {
+        const std::size_t word = index / 64;
+        return word < bits_.size() && ((bits_[word] >> (index % 64)) & 1);
+    }
+    // After the strings: how many used strings come before each group of 64.
+    void CountRanks()
+    {
+        ranks_.resize(bits_.size());
+        std::uint32_t before = 0;
+        for (std::size_t i = 0; i < bits_.size(); ++i) {
+            ranks_[i] = before;
+            before += static_cast<std::uint32_t>(__builtin_popcountll(bits_[i]));
+        }
+    }
+    // Place of a used string among the strings kept.
+    std::uint32_t Rank(std::uint32_t index) const
+    {
+        const std::size_t word = index / 64;
+        const std::uint64_t below = bits_[word] & ((std::uint64_t(1) << (index % 64)) - 1);
+        return ranks_[word] + static_cast<std::uint32_t>(__builtin_popcountll(below));
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> ranks_;
+};
+
 class SharedStringsHandler : public XmlHandler {
 public:
-    // Empty items cost a few bytes in the file and far more in memory: no more than `limit`.
-    // The texts go straight into the workbook's table, after what it holds.
-    SharedStringsHandler(TextTable &strings, std::int64_t limit)
-        : strings(strings), base_(strings.size()), limit_(limit)
+    // Empty items cost a few bytes in the file: no more than `limit` of them. The texts that the
+    // cells use go straight into the workbook's table, after what it holds.
+    SharedStringsHandler(TextTable &strings, std::int64_t limit, const SharedStringUse &use,
+                         TextBudget &budget)
+        : strings(strings), base_(strings.size()), limit_(limit), use_(use), budget_(budget)
     {
     }
 
@@ -460,18 +543,23 @@ public:
         if (name == "si") {
             text_.clear();
             inItem_ = true;
+            keep_ = use_.Used(count_);
         } else if (name == "rPh") {
             ++phonetic_;
         } else if (name == "t") {
-            inText_ = inItem_ && phonetic_ == 0;
+            inText_ = inItem_ && keep_ && phonetic_ == 0;
         }
     }
     void End(std::string_view name) override
     {
         if (name == "si") {
-            if (static_cast<std::int64_t>(strings.size() - base_) >= limit_)
+            if (static_cast<std::int64_t>(count_) >= limit_)
                 TooLarge();
-            strings.push_back(DecodeText(text_));
+            if (keep_) {
+                strings.push_back(DecodeText(text_));
+                budget_.Take(strings.back().size());
+            }
+            ++count_;
             inItem_ = false;
         } else if (name == "rPh") {
             --phonetic_;
@@ -487,33 +575,40 @@ public:
 
     TextTable &strings;
     std::size_t Base() const { return base_; }
-    std::size_t Count() const { return strings.size() - base_; }
+    // Items in the table, kept or not.
+    std::size_t Count() const { return count_; }
 
 private:
     std::size_t base_;
     std::int64_t limit_;
+    const SharedStringUse &use_;
+    TextBudget &budget_;
+    std::size_t count_ = 0;
     std::string text_;
     bool inItem_ = false;
     bool inText_ = false;
+    bool keep_ = false;
     int phonetic_ = 0;
 };
 
 class StylesHandler : public XmlHandler {
 public:
+    explicit StylesHandler(const StopRequested &stop) : formats_(stop) {}
+
     void Start(std::string_view name, const XML_Char **atts) override
     {
         if (name == "numFmt") {
             const char *id = Attr(atts, "numFmtId");
             const char *code = Attr(atts, "formatCode");
             long long n = 0;
-            if (id && code && ParseInt(id, &n))
-                formats_.insert(static_cast<int>(n), QString::fromUtf8(code));
+            if (id && code && ParseInt(id, &n) && n >= 0 && n <= INT_MAX)
+                formats_.Define(static_cast<int>(n), QString::fromUtf8(code));
         } else if (name == "cellXfs") {
             inCellXfs_ = true;
         } else if (name == "xf" && inCellXfs_) {
             const char *id = Attr(atts, "numFmtId");
             long long n = 0;
-            xfFormats_.push_back(id && ParseInt(id, &n) ? static_cast<int>(n) : 0);
+            xfFormats_.push_back(id && ParseInt(id, &n) && n >= 0 && n <= INT_MAX ? static_cast<int>(n) : 0);
         }
     }
     void End(std::string_view name) override
@@ -528,24 +623,24 @@ public:
         std::vector<int> classes;
         classes.reserve(xfFormats_.size());
         for (int id : xfFormats_)
-            classes.push_back(DateFormatClass(id, formats_.value(id)));
+            classes.push_back(formats_.ClassOf(id));
         return classes;
     }
 
 private:
-    QHash<int, QString> formats_;
+    NumberFormats formats_;
     std::vector<int> xfFormats_;
     bool inCellXfs_ = false;
 };
 
 class SheetHandler : public XmlHandler {
 public:
-    // Shared strings are the `stringCount` texts from `stringBase` in the sheet's text table.
-    SheetHandler(Sheet &sheet, std::size_t stringBase, std::size_t stringCount,
+    // Shared strings are marked in `use` and put in later (Sheet::ResolveSharedTexts).
+    SheetHandler(Sheet &sheet, SharedStringUse &use, TextBudget &budget,
                  const std::vector<int> &dateClasses, bool date1904, std::int64_t &cells,
-                 const ReadLimits &limits)
-        : sheet_(sheet), stringBase_(stringBase), stringCount_(stringCount),
-          dateClasses_(dateClasses), date1904_(date1904), cells_(cells), limits_(limits)
+                 const ReadLimits &limits, const StopRequested &stop)
+        : sheet_(sheet), use_(use), budget_(budget), dateClasses_(dateClasses), date1904_(date1904),
+          cells_(cells), limits_(limits), stop_(stop)
     {
     }
 
@@ -626,7 +721,7 @@ public:
     void Finish()
     {
         const std::size_t before = sheet_.CellCount();
-        sheet_.Finish();
+        sheet_.Finish(stop_);
         cells_ -= static_cast<std::int64_t>(appended_ - (sheet_.CellCount() - before));
     }
 
@@ -674,13 +769,14 @@ private:
         if (type_ == Type::Shared) {
             long long index = 0;
             if (!value_.empty()) {
-                if (!ParseInt(value_, &index) || index < 0
-                    || index >= static_cast<long long>(stringCount_))
+                if (!ParseInt(value_, &index) || index < 0)
                     Damaged(QStringLiteral("共享字符串索引"));
+                // The table may hold no more items than the limit of cells.
+                if (index >= limits_.maxCells || index > 0xFFFFFFFELL)
+                    TooLarge();
                 Count();
-                sheet_.AppendText(row_, column_,
-                                  static_cast<std::uint32_t>(stringBase_ + static_cast<std::size_t>(index)),
-                                  formula_);
+                use_.Mark(static_cast<std::uint32_t>(index));
+                sheet_.AppendSharedText(row_, column_, static_cast<std::uint32_t>(index), formula_);
                 return;
             }
         } else if (type_ == Type::Inline) {
@@ -739,6 +835,8 @@ private:
             return;
         }
         Count();
+        if (cell.kind == CellKind::Text || cell.kind == CellKind::Error)
+            budget_.Take(cell.text.size());
         sheet_.Append(row_, column_, cell);
     }
 
@@ -763,6 +861,7 @@ private:
         }
         const auto index = static_cast<std::uint32_t>(texts.size());
         texts.push_back(DecodeText(inline_));
+        budget_.Take(texts.back().size());
         if (slot) {
             slot->utf8 = inline_;
             slot->index = index;
@@ -771,12 +870,13 @@ private:
     }
 
     Sheet &sheet_;
-    std::size_t stringBase_;
-    std::size_t stringCount_;
+    SharedStringUse &use_;
+    TextBudget &budget_;
     const std::vector<int> &dateClasses_;
     bool date1904_;
     std::int64_t &cells_;
     const ReadLimits &limits_;
+    const StopRequested &stop_;
 
     int row_ = -1;
     int column_ = -1;
@@ -806,82 +906,150 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-int DateFormatClass(int builtinId, const QString &formatCode)
-{
-    if ((builtinId >= 14 && builtinId <= 17) || (builtinId >= 27 && builtinId <= 31)
-        || builtinId == 36 || (builtinId >= 50 && builtinId <= 54) || builtinId == 57
-        || builtinId == 58)
-        return 1;
-    if (builtinId == 22)
-        return 2;
-    if ((builtinId >= 18 && builtinId <= 21) || (builtinId >= 32 && builtinId <= 35)
-        || (builtinId >= 45 && builtinId <= 47) || builtinId == 55 || builtinId == 56)
-        return 3;
-    if (builtinId < 164 || formatCode.isEmpty())
-        return 0;
+namespace {
 
-    // Custom code: look at the first section with quoted text, escapes and colours removed.
+char16_t LowerAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 'A' && u <= 'Z' ? char16_t(u | 0x20) : u;
+}
+
+// True when the code holds the lower-case ASCII word at i, in any case.
+bool WordAt(QStringView code, qsizetype i, const char *word)
+{
+    for (; *word; ++word, ++i) {
+        if (i >= code.size() || LowerAscii(code[i]) != char16_t(*word))
+            return false;
+    }
+    return true;
+}
+
+bool IsDateToken(char16_t c)
+{
+    return c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's';
+}
+
+int BuiltinDateClass(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54)
+        || id == 57 || id == 58)
+        return 1;
+    if (id == 22)
+        return 2;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55
+        || id == 56)
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+int DateFormatClass(int builtinId, QStringView code, const StopRequested &stop)
+{
+    if (builtinId < 164 || code.isEmpty())
+        return BuiltinDateClass(builtinId);
+
+    // Custom code: look at the first section with quoted text, escapes and colours removed. One
+    // pass, every character looked at a bounded number of times.
     bool date = false;
     bool time = false;
-    QChar last; // the last date or time letter seen
-    const QString code = formatCode.toLower();
-    auto isToken = [](QChar c) {
-        return c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')
-            || c == QLatin1Char('h') || c == QLatin1Char('s');
-    };
+    char16_t last = 0; // the last date or time letter seen
+    qsizetype nextStopCheck = 0;
     for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch == QLatin1Char(';'))
-            break;
-        if (ch == QLatin1Char('"')) {
-            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+        if (stop && i >= nextStopCheck) {
+            if (stop())
+                ThrowStopped();
+            nextStopCheck = i + 4096;
+        }
+        const char16_t ch = LowerAscii(code[i]);
+        switch (ch) {
+        case ';':
+            return date && time ? 2 : date ? 1 : time ? 3 : 0;
+        case '"': {
+            const qsizetype end = code.indexOf(u'"', i + 1);
             if (end < 0)
-                break;
+                return date && time ? 2 : date ? 1 : time ? 3 : 0;
             i = end;
-        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            break;
+        }
+        case '\\':
+        case '_':
+        case '*':
             ++i;
-        } else if (ch == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+            break;
+        case '[': {
+            const qsizetype end = code.indexOf(u']', i + 1);
             if (end < 0)
-                break;
-            const QString inside = code.mid(i + 1, end - i - 1);
-            if (!inside.isEmpty() && isToken(inside[0])
-                && inside.count(inside[0]) == inside.size() && inside[0] != QLatin1Char('y')
-                && inside[0] != QLatin1Char('d')) {
-                time = true; // elapsed time: [h], [mm], [ss]
-                last = inside[0];
+                return date && time ? 2 : date ? 1 : time ? 3 : 0;
+            // Elapsed time: [h], [mm], [ss].
+            const QStringView inside = code.mid(i + 1, end - i - 1);
+            const char16_t first = inside.isEmpty() ? 0 : LowerAscii(inside[0]);
+            bool same = IsDateToken(first) && first != 'y' && first != 'd';
+            for (qsizetype k = 1; same && k < inside.size(); ++k)
+                same = LowerAscii(inside[k]) == first;
+            if (same) {
+                time = true;
+                last = first;
             }
             i = end;
-        } else if (code.mid(i, 5) == QLatin1String("am/pm")) {
-            time = true;
-            i += 4;
-        } else if (code.mid(i, 3) == QLatin1String("a/p")) {
-            time = true;
-            i += 2;
-        } else if (code.mid(i, 7) == QLatin1String("general")) {
-            i += 6;
-        } else if (ch == QLatin1Char('y') || ch == QLatin1Char('d')) {
+            break;
+        }
+        case 'a':
+            if (WordAt(code, i, "am/pm")) {
+                time = true;
+                i += 4;
+            } else if (WordAt(code, i, "a/p")) {
+                time = true;
+                i += 2;
+            }
+            break;
+        case 'g':
+            if (WordAt(code, i, "general"))
+                i += 6;
+            break;
+        case 'y':
+        case 'd':
             date = true;
             last = ch;
-        } else if (ch == QLatin1Char('h') || ch == QLatin1Char('s')) {
+            break;
+        case 'h':
+        case 's':
             time = true;
             last = ch;
-        } else if (ch == QLatin1Char('m')) {
-            // Minutes after hours or before seconds, else months.
+            break;
+        case 'm': {
+            // Minutes after hours or before seconds, else months. The look ahead stops at the
+            // next letter, which the loop then reaches: each character is passed at most twice.
             qsizetype j = i;
-            while (j < code.size() && code[j] == QLatin1Char('m'))
+            while (j < code.size() && LowerAscii(code[j]) == 'm')
                 ++j;
             qsizetype k = j;
             while (k < code.size() && !code[k].isLetter())
                 ++k;
-            const bool minutes = last == QLatin1Char('h')
-                || (k < code.size() && code[k] == QLatin1Char('s'));
+            const bool minutes = last == 'h' || (k < code.size() && LowerAscii(code[k]) == 's');
             (minutes ? time : date) = true;
-            last = QLatin1Char('m');
+            last = 'm';
             i = j - 1;
+            break;
+        }
+        default:
+            break;
         }
     }
     return date && time ? 2 : date ? 1 : time ? 3 : 0;
+}
+
+void NumberFormats::Define(int id, QStringView code)
+{
+    if (id < 164)
+        return; // built-in formats keep their own meaning
+    classes_.insert(id, static_cast<std::uint8_t>(DateFormatClass(id, code, stop_)));
+}
+
+int NumberFormats::ClassOf(int id) const
+{
+    const auto it = classes_.constFind(id);
+    return it != classes_.constEnd() ? *it : BuiltinDateClass(id);
 }
 
 QString SerialToDateText(double serial, int dateClass)
@@ -934,17 +1102,15 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
         TooLarge();
 
     Workbook workbook(FileFormat::Xlsx);
-    SharedStringsHandler strings(workbook.Texts(), limits.maxCells);
-    const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
-    if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
-        Damaged(QStringLiteral("共享字符串"));
-
-    StylesHandler styles;
+    StylesHandler styles(stop);
     const QString stylesPart = rels.TargetOfType(QLatin1String("/styles"));
     if (!stylesPart.isEmpty())
         package.Parse(stylesPart, styles);
     const std::vector<int> dateClasses = styles.DateClasses();
 
+    // The cells first, then the shared strings that they use.
+    SharedStringUse use;
+    TextBudget budget(limits.maxTextBytes);
     std::int64_t cells = 0;
     for (const WorkbookHandler::SheetRef &ref : book.sheets) {
         auto it = rels.rels.constFind(ref.relId);
@@ -953,11 +1119,27 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
         if (!it->type.endsWith(QLatin1String("/worksheet")))
             continue; // chart, dialog and macro sheets are no worksheets
         Sheet &sheet = workbook.AddSheet(ref.name);
-        SheetHandler handler(sheet, strings.Base(), strings.Count(), dateClasses, book.date1904,
-                             cells, limits);
+        SheetHandler handler(sheet, use, budget, dateClasses, book.date1904, cells, limits, stop);
         if (!package.Parse(it->target, handler))
             Damaged(QStringLiteral("工作表%1").arg(ref.name));
         handler.Finish();
+    }
+
+    SharedStringsHandler strings(workbook.Texts(), limits.maxCells, use, budget);
+    const QString stringsPart = rels.TargetOfType(QLatin1String("/sharedStrings"));
+    if (!stringsPart.isEmpty() && !package.Parse(stringsPart, strings))
+        Damaged(QStringLiteral("共享字符串"));
+    use.CountRanks();
+    const std::size_t base = strings.Base();
+    const std::size_t count = strings.Count();
+    for (int i = 0; i < workbook.SheetCount(); ++i) {
+        if (stop && stop())
+            ThrowStopped();
+        workbook.SheetAt(i).ResolveSharedTexts([&](std::uint32_t index) {
+            if (index >= count)
+                Damaged(QStringLiteral("共享字符串索引"));
+            return static_cast<std::uint32_t>(base + use.Rank(index));
+        });
     }
     return workbook;
 }

@@ -220,9 +220,10 @@ bool ParseInteger(const QString &text, int &out)
 } // namespace
 
 // Missing: nothing at the path. Damaged: something that is no settings file (not a regular file,
-// a link to nothing, over kMaxFileSize); it reads as missing and the next write replaces it.
-// Failed: a regular file that cannot be read.
-enum class TIniFile::State { Ok, Missing, Damaged, Failed };
+// a link to nothing); it reads as missing and the next write replaces it. TooLarge: a regular
+// file over kMaxFileSize; it reads as missing and is never written. Failed: a regular file that
+// cannot be read.
+enum class TIniFile::State { Ok, Missing, Damaged, TooLarge, Failed };
 
 // The file as read at one moment, and what identifies that version of it.
 struct TIniFile::Image {
@@ -253,8 +254,12 @@ std::shared_ptr<const TIniFile::Image> TIniFile::Read() const
     }
     // Only a regular file is opened (a device may act on an open); the check is repeated on
     // what was opened, without blocking, in case the name changed in between.
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         image->state = State::Damaged;
+        return image;
+    }
+    if (st.st_size > kMaxFileSize) {
+        image->state = State::TooLarge;
         return image;
     }
     if (last_ && last_->SameVersion(st))
@@ -267,8 +272,10 @@ std::shared_ptr<const TIniFile::Image> TIniFile::Read() const
     QByteArray data;
     if (::fstat(fd, &st) != 0) {
         image->state = State::Failed;
-    } else if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    } else if (!S_ISREG(st.st_mode)) {
         image->state = State::Damaged;
+    } else if (st.st_size > kMaxFileSize) {
+        image->state = State::TooLarge;
     } else {
         image->state = State::Ok;
         // One byte more than allowed tells a file that grew past the limit.
@@ -277,7 +284,7 @@ std::shared_ptr<const TIniFile::Image> TIniFile::Read() const
         for (;;) {
             if (got == data.size()) {
                 if (data.size() > kMaxFileSize) {
-                    image->state = State::Damaged;
+                    image->state = State::TooLarge;
                     break;
                 }
                 data.resize(std::min<qsizetype>(data.size() * 2 + 1, kMaxFileSize + 1));
@@ -335,21 +342,28 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+namespace {
+
+Exception WriteFailure(const QString &path)
 {
-    const Exception failed(QStringLiteral("Unable to write to ") + path_);
+    return Exception(QStringLiteral("Unable to write to ") + path);
+}
+
+Exception TooLargeFailure(const QString &path)
+{
+    return Exception(QStringLiteral("无法写入设置文件") + path + QStringLiteral(":文件超过1MB的上限."));
+}
+
+// Puts one key into the lines, or throws when the form cannot hold it.
+void ApplyKey(QList<Line> &lines, const QString &path, const QString &section, const QString &key,
+              const QString &value)
+{
     const QString sectionName = TrimBlanks(section).toString();
     const QString keyName = TrimBlanks(key).toString();
     if (sectionName.isEmpty() || HasLineBreakOrNul(sectionName) || sectionName.contains(u']')
         || keyName.isEmpty() || HasLineBreakOrNul(keyName) || keyName.contains(u'=')
         || keyName.startsWith(u'[') || HasLineBreakOrNul(value))
-        throw failed;
-
-    const auto image = Read();
-    if (image->state == State::Failed)
-        throw failed;
-    QList<Line> lines = image->lines;
-    last_.reset();
+        throw WriteFailure(path);
 
     static const QByteArray crlf("\r\n");
     const QByteArray encodedValue = win32::EncodeGb18030(value);
@@ -359,39 +373,112 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         Line &line = lines[place.key];
         line.text = TrimBlanks(line.text.left(line.text.indexOf('='))) + '=' + encodedValue;
         line.end = crlf;
-    } else {
-        const Line keyLine{win32::EncodeGb18030(keyName) + '=' + encodedValue, crlf, {}};
-        qsizetype at;
-        if (place.section >= 0) {
-            at = place.lastFilled + 1;
-            lines.insert(at, keyLine);
-        } else {
-            lines.append(Line{'[' + win32::EncodeGb18030(sectionName) + ']', crlf, {}});
-            lines.append(keyLine);
-            at = lines.size() - 2;
-        }
-        if (at > 0 && lines[at - 1].end.isEmpty())
-            lines[at - 1].end = crlf;
+        line.parsed.value = value;
+        return;
     }
+    Line keyLine{win32::EncodeGb18030(keyName) + '=' + encodedValue, crlf, {}};
+    keyLine.parsed.kind = Kind::Key;
+    keyLine.parsed.name = keyName;
+    keyLine.parsed.folded = keyName.toCaseFolded();
+    keyLine.parsed.value = value;
+    qsizetype at;
+    if (place.section >= 0) {
+        at = place.lastFilled + 1;
+        lines.insert(at, keyLine);
+    } else {
+        Line sectionLine{'[' + win32::EncodeGb18030(sectionName) + ']', crlf, {}};
+        sectionLine.parsed.kind = Kind::Section;
+        sectionLine.parsed.name = sectionName;
+        sectionLine.parsed.folded = sectionName.toCaseFolded();
+        lines.append(sectionLine);
+        lines.append(keyLine);
+        at = lines.size() - 2;
+    }
+    if (at > 0 && lines[at - 1].end.isEmpty())
+        lines[at - 1].end = crlf;
+}
 
+QByteArray Join(const QList<Line> &lines)
+{
     QByteArray data;
     for (const Line &line : lines)
         data += line.text + line.end;
+    return data;
+}
 
-    if (image->state == State::Damaged) {
+} // namespace
+
+void TIniFile::Store(const Image &image, const QByteArray &data)
+{
+    last_.reset();
+    if (image.state == State::TooLarge || data.size() > kMaxFileSize)
+        throw TooLargeFailure(path_);
+    if (image.state == State::Damaged) {
         // The name itself gets the new file: a pipe or a link to a device is never written to.
         QString reason;
         if (!win32::ReplaceFileAtName(path_, data, reason))
-            throw failed;
+            throw WriteFailure(path_);
         return;
     }
-
     // Unbuffered, so that a short write (a full disk) shows in write()'s result: a buffered
     // QSaveFile can commit a file cut short.
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || !file.commit())
-        throw failed;
+        throw WriteFailure(path_);
+}
+
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    Batch batch(*this);
+    batch.WriteString(section, key, value);
+    batch.Commit();
+}
+
+// The file as read when the batch was made, and its lines with the keys given so far.
+struct TIniFile::Batch::Pending {
+    std::shared_ptr<const Image> image;
+    QList<Line> lines;
+    bool changed = false;
+};
+
+TIniFile::Batch::Batch(TIniFile &file) : file_(file), pending_(std::make_unique<Pending>())
+{
+    pending_->image = file_.Read();
+    pending_->lines = pending_->image->lines;
+}
+
+TIniFile::Batch::~Batch() = default;
+
+void TIniFile::Batch::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    if (pending_->image->state == State::Failed)
+        throw WriteFailure(file_.path_);
+    try {
+        ApplyKey(pending_->lines, file_.path_, section, key, value);
+    } catch (const Exception &) {
+        Commit();
+        throw;
+    }
+    pending_->changed = true;
+}
+
+void TIniFile::Batch::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::Batch::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::Batch::Commit()
+{
+    if (!pending_->changed)
+        return;
+    pending_->changed = false;
+    file_.Store(*pending_->image, Join(pending_->lines));
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -406,7 +493,13 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 bool TIniFile::Damaged() const
 {
-    return Read()->state == State::Damaged;
+    const State state = Read()->state;
+    return state == State::Damaged || state == State::TooLarge;
+}
+
+bool TIniFile::TooLarge() const
+{
+    return Read()->state == State::TooLarge;
 }
 
 bool TIniFile::SectionExists(const QString &section) const

@@ -1,4 +1,5 @@
 #include "GridInput.h"
+#include "TestSupport.h"
 #include "KameritFixture.h"
 
 #include "FolderPicker.h"
@@ -14,7 +15,9 @@
 #include <QThread>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace vcl;
 
@@ -194,12 +197,6 @@ TEST_F(StartupTest, DamagedSettingsFiles)
         bool firstStart; // the file counts as lost: message, defaults, a new file
         std::function<void()> check;
     } cases[] = {
-        {"over 1 MiB",
-         [&](const QString &p) {
-             QByteArray text = gb("[程序参数]\r\nm1.TrackBar1.Position=150\r\n; ");
-             write(p, text + QByteArray(TIniFile::kMaxFileSize + 1 - text.size(), 'x'));
-         },
-         true, nullptr},
         {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true,
          nullptr},
         {"link to /dev/zero", [](const QString &p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }, true,
@@ -270,6 +267,104 @@ TEST_F(StartupTest, DamagedSettingsFiles)
         Application->DestroyForms();
     }
     EXPECT_FALSE(QFileInfo("/dev/zero").isFile());
+}
+
+// A settings file near its size limit: "保存设置" writes all its keys into one new file made from
+// the file as read at its start; when that file would pass the limit, the save is reported and
+// the file keeps every byte. A file over the limit at start is reported, not emptied.
+TEST_F(StartupTest, SettingsFileNearItsSizeLimit)
+{
+    const QByteArray head = win32::EncodeGb18030(QStringLiteral("[程序参数]\r\nm1.TrackBar1.Position=150\r\n[其他]\r\n; "));
+    auto sized = [&](qint64 size) { return head + QByteArray(size - head.size() - 2, 'x') + "\r\n"; };
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QString tooLarge = QStringLiteral("无法写入设置文件") + IniPath() + QStringLiteral(":文件超过1MB的上限.");
+
+    // Room for the keys: all 50 are written, the rest of the file stays.
+    write(sized(TIniFile::kMaxFileSize - 4000));
+    Start();
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_EQ(Form1->TrackBar1->Position(), 150);
+    Form1->TrackBar1->SetPosition(160);
+    Form1->Button4->Click();
+    EXPECT_TRUE(ui.records.isEmpty()) << ui.Texts().join(' ').toStdString();
+    const QByteArray saved = Bytes(IniPath());
+    EXPECT_EQ(saved.count('='), 50);
+    EXPECT_TRUE(saved.contains(QByteArray(TIniFile::kMaxFileSize - 4000 - head.size() - 2, 'x')));
+    EXPECT_EQ(TIniFile(IniPath()).ReadInteger(QStringLiteral("程序参数"), "m1.TrackBar1.Position", 0), 160);
+    Application->DestroyForms();
+
+    // No room: the save is reported and the file kept.
+    ui.Clear();
+    const QByteArray full = sized(TIniFile::kMaxFileSize - 500);
+    write(full);
+    Start();
+    EXPECT_TRUE(ui.records.isEmpty());
+    Form1->Button4->Click();
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{tooLarge});
+    EXPECT_EQ(Bytes(IniPath()), full);
+    Application->DestroyForms();
+
+    // Over the limit at start: reported, the defaults in force, the file kept.
+    ui.Clear();
+    const QByteArray over = sized(TIniFile::kMaxFileSize + 1);
+    write(over);
+    Start();
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("设置文件") + IniPath()
+                                      + QStringLiteral("超过1MB,无法读取,所有参数暂用初始值;该文件保持原样,请检查或删除它.")});
+    EXPECT_EQ(Form1->TrackBar1->Position(), 130);
+    ui.Clear();
+    Form1->Button4->Click();
+    EXPECT_EQ(ui.Texts(QStringLiteral("error")), QStringList{tooLarge});
+    EXPECT_EQ(Bytes(IniPath()), over);
+}
+
+namespace {
+
+// A file with a modification time `seconds` from now (negative: in the past).
+void WriteAged(const QString &path, int seconds)
+{
+    testsupport::WriteFileBytes(path, "partial");
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// A run killed in the middle of a write left temporary files behind: the next start removes them
+// from the program folder and from the photo folder that the settings name, and a folder picked
+// later loses its own when it is picked. A newer one (a write of another running program) and
+// the photos stay.
+TEST_F(StartupTest, StaleTemporaryFilesGoWhenTheirFolderIsOpened)
+{
+    const QString photos = dir.filePath("photos");
+    const QString picked = dir.filePath("picked");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(picked));
+    TIniFile(IniPath()).WriteString(QStringLiteral("程序参数"), "m1.Edit2.Text", photos);
+    WriteAged(dir.filePath(".tmp-1a2b3c"), -120);
+    WriteAged(photos + "/.tmp-4d5e6f", -120);
+    WriteAged(photos + "/.tmp-7g8h9i", 120);
+    WriteAged(photos + "/110101200501011234.JPG", -120);
+    WriteAged(picked + "/.tmp-0j1k2l", -120);
+
+    Start();
+    EXPECT_EQ(Form1->Edit2->Text(), photos);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".tmp-1a2b3c")));
+    EXPECT_FALSE(QFileInfo::exists(photos + "/.tmp-4d5e6f"));
+    EXPECT_TRUE(QFileInfo::exists(photos + "/.tmp-7g8h9i"));
+    EXPECT_TRUE(QFileInfo::exists(photos + "/110101200501011234.JPG"));
+    EXPECT_TRUE(QFileInfo::exists(picked + "/.tmp-0j1k2l"));
+
+    ui.folders.push_back(picked);
+    Form1->Button1->Click();
+    EXPECT_EQ(Form1->Edit2->Text(), picked);
+    EXPECT_FALSE(QFileInfo::exists(picked + "/.tmp-0j1k2l"));
 }
 
 TEST_F(StartupTest, ResetSettings)

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using win32::ReplaceFileAtName;
 
@@ -97,3 +99,60 @@ TEST(ReplaceFileAtName, FailureKeepsWhatTheNameHeld)
     EXPECT_FALSE(ReplaceFileAtName(folder.filePath("none/a.JPG"), "x", error));
     EXPECT_EQ(Entries(folder.path()), QStringList({"a.JPG", "sub"}));
 }
+
+namespace {
+
+// Gives the path a modification time `seconds` from now (negative: in the past).
+void Age(const QString &path, int seconds)
+{
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+} // namespace
+
+// Only the temporary files of ReplaceFileAtName, as regular files older than the process, go;
+// names that merely look alike, newer files, links and folders stay.
+TEST(RemoveStaleReplaceFiles, RemovesOnlyItsOwnOldTemporaryFiles)
+{
+    QTemporaryDir folder, outside;
+    const QString target = outside.filePath("kept");
+    WriteFileBytes(target, "outside");
+    const struct {
+        const char *name;
+        int age;
+        bool removed;
+    } files[] = {
+        {".tmp-3w5e11264sgsf", -60, true}, // the longest name it makes
+        {".tmp-0", -3600, true},
+        {".tmp-abc123", 60, false},         // written after the process started
+        {".tmp-ABC123", -60, false},        // not base-36 as it writes it
+        {".tmp-", -60, false},
+        {".tmp-3w5e11264sgsf0", -60, false}, // 14 digits
+        {".tmp-abc.JPG", -60, false},
+        {"x.tmp-abc", -60, false},
+        {"tmp-abc", -60, false},
+        {"a.JPG", -60, false},
+    };
+    for (const auto &f : files) {
+        WriteFileBytes(folder.filePath(f.name), "x");
+        Age(folder.filePath(f.name), f.age);
+    }
+    ASSERT_TRUE(QDir(folder.path()).mkdir(".tmp-dir1"));
+    Age(folder.filePath(".tmp-dir1"), -60);
+    ASSERT_TRUE(QFile::link(target, folder.filePath(".tmp-link1")));
+    Age(folder.filePath(".tmp-link1"), -60);
+
+    EXPECT_EQ(win32::RemoveStaleReplaceFiles(folder.path()), 2);
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(folder.filePath(f.name)), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(folder.filePath(".tmp-dir1")).isDir());
+    EXPECT_TRUE(QFileInfo(folder.filePath(".tmp-link1")).isSymLink());
+    EXPECT_EQ(FileBytes(target), "outside");
+    EXPECT_EQ(win32::RemoveStaleReplaceFiles(folder.filePath("missing")), 0);
+}
+

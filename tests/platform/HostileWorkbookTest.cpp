@@ -147,6 +147,39 @@ TEST(HostileWorkbook, SharedStringsCountAgainstTheCellLimit)
     }
 }
 
+// Shared strings are kept only when a cell shows them: a table of 200,000 texts (21 MB unpacked)
+// of which two are used costs two texts. The same table whose entry claims 1,000 bytes is refused
+// as soon as it unpacks to more than it claims.
+TEST(HostileWorkbook, SharedStringsCostWhatTheCellsUse)
+{
+    Workbook book = ReadWorkbookFile(QStringLiteral(KS_FIXTURES_DIR "/unusedstrings.xlsx"));
+    const Sheet &sheet = book.SheetAt(0);
+    EXPECT_EQ(sheet.At(0, 0).text, QString(30, QChar(u'名')));
+    EXPECT_EQ(sheet.At(1, 0).text, QStringLiteral("末199999"));
+    EXPECT_EQ(book.Texts().size(), 2u);
+
+    int asked = 0;
+    EXPECT_EQ(FailureOf(QStringLiteral(KS_FIXTURES_DIR "/understated.xlsx"), [&] { return ++asked < 0; }),
+              ReadErrorKind::ReadError);
+    EXPECT_LE(asked, 20); // a few pieces of 64 KB, not the 330 of the whole entry
+
+    // Texts the cells do use count against the limit of text memory, inline ones too.
+    ReadLimits texts;
+    texts.maxTextBytes = 4000;
+    try {
+        ReadWorkbookFile(QStringLiteral(KS_FIXTURES_DIR "/unusedstrings.xlsx"), FormatHint::ByContent, texts);
+    } catch (const WorkbookError &e) {
+        ADD_FAILURE() << e.what(); // two texts fit
+    }
+    texts.maxTextBytes = 150;
+    try {
+        ReadWorkbookFile(QStringLiteral(KS_FIXTURES_DIR "/unusedstrings.xlsx"), FormatHint::ByContent, texts);
+        ADD_FAILURE() << "the text limit did not hold";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::TooLarge);
+    }
+}
+
 namespace {
 
 void PutEntry(QByteArray &b, int at, const char *name, int type, std::uint32_t start, std::uint32_t size)
@@ -360,6 +393,20 @@ TEST(HostileWorkbook, SmallFilesStayUnderTheMemoryCeiling)
     files.push_back(dir.filePath(QStringLiteral("empty.xlsx")));
     ASSERT_TRUE(WriteXlsx(files.back(), {{"s", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}}, empty));
     empty = std::string();
+
+    // Eight sheets of a million rows of one cell each, 530 KB packed: 8 million rows that each
+    // held an array of their own took over 500 MB.
+    {
+        std::string rows;
+        rows.reserve(1048576 * 26);
+        for (int i = 0; i < 1048576; ++i)
+            rows += "<row><c><v>1</v></c></row>";
+        std::vector<XlsxSheet> sheets;
+        for (int i = 0; i < 8; ++i)
+            sheets.push_back({"s" + std::to_string(i), rows});
+        files.push_back(dir.filePath(QStringLiteral("rows.xlsx")));
+        ASSERT_TRUE(WriteXlsx(files.back(), sheets));
+    }
 
     // The whole sheet claimed, one cell held.
     files.push_back(dir.filePath(QStringLiteral("claims.xlsx")));

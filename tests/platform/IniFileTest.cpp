@@ -298,18 +298,23 @@ TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
     const QByteArray text = "[s]\r\nk=1\r\n";
     const QString target = tmp.filePath("target.ini");
     auto padded = [&](qint64 size) { return "; " + QByteArray(size - text.size() - 4, 'x') + "\r\n" + text; };
+    // What a write does: replace the name with a new file, write in place, refuse it (a file over
+    // the limit, or one the write would take past it, is reported and kept), or fail (a folder).
+    enum class Write { Replaces, InPlace, TooLarge, Fails };
     struct Case {
         const char *what;
         std::function<void(const QString &)> make;
         bool damaged;
+        Write write;
     } cases[] = {
-        {"file at the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize)); }, false},
-        {"link to a file", [&](const QString &p) { WriteFileBytes(target, text); QFile::link(target, p); }, false},
-        {"file over the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize + 1)); }, true},
-        {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true},
-        {"link to /dev/zero", [](const QString &p) { QFile::link("/dev/zero", p); }, true},
-        {"link to nothing", [&](const QString &p) { QFile::remove(target); QFile::link(target, p); }, true},
-        {"folder", [](const QString &p) { QDir().mkdir(p); }, true},
+        {"file under the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize - 8)); }, false, Write::InPlace},
+        {"file at the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize)); }, false, Write::TooLarge},
+        {"link to a file", [&](const QString &p) { WriteFileBytes(target, text); QFile::link(target, p); }, false, Write::InPlace},
+        {"file over the limit", [&](const QString &p) { WriteFileBytes(p, padded(TIniFile::kMaxFileSize + 1)); }, true, Write::TooLarge},
+        {"pipe", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true, Write::Replaces},
+        {"link to /dev/zero", [](const QString &p) { QFile::link("/dev/zero", p); }, true, Write::Replaces},
+        {"link to nothing", [&](const QString &p) { QFile::remove(target); QFile::link(target, p); }, true, Write::Replaces},
+        {"folder", [](const QString &p) { QDir().mkdir(p); }, true, Write::Fails},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,33 +325,83 @@ TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
         c.make(path);
         TIniFile ini(path);
         EXPECT_EQ(ini.Damaged(), c.damaged);
+        EXPECT_EQ(ini.TooLarge(), c.damaged && c.write == Write::TooLarge);
         EXPECT_EQ(ini.ReadInteger("s", "k", 7), c.damaged ? 7 : 1);
         EXPECT_EQ(ini.SectionExists("s"), !c.damaged);
 
-        const bool folder = QFileInfo(path).isDir();
         const bool link = QFileInfo(path).isSymLink();
+        const QByteArray before = QFileInfo(path).isFile() ? FileBytes(path) : QByteArray();
+        QString failure;
         try {
             ini.WriteInteger("s", "w", 2);
-            EXPECT_FALSE(folder);
         } catch (const vcl::Exception &e) {
-            EXPECT_TRUE(folder);
-            EXPECT_EQ(e.Message(), "Unable to write to " + path);
+            failure = e.Message();
         }
-        if (folder) {
+        switch (c.write) {
+        case Write::Fails:
+            EXPECT_EQ(failure, "Unable to write to " + path);
             EXPECT_TRUE(QFileInfo(path).isDir());
-        } else if (c.damaged) {
+            break;
+        case Write::TooLarge:
+            EXPECT_EQ(failure, QString::fromUtf8("无法写入设置文件") + path + QString::fromUtf8(":文件超过1MB的上限."));
+            EXPECT_EQ(FileBytes(path), before);
+            break;
+        case Write::Replaces:
             // The name itself holds the new file; a link's target is not written.
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
             EXPECT_FALSE(QFileInfo(path).isSymLink());
             EXPECT_EQ(FileBytes(path), "[s]\r\nw=2\r\n");
             EXPECT_FALSE(TIniFile(path).Damaged());
-        } else {
-            // Written in place (through a link to a file); a file at the limit grows past it.
+            break;
+        case Write::InPlace:
+            // Written in place (through a link to a file).
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
             EXPECT_EQ(QFileInfo(path).isSymLink(), link);
             EXPECT_TRUE(FileBytes(path).endsWith("[s]\r\nk=1\r\nw=2\r\n"));
+            break;
         }
     }
     EXPECT_FALSE(QFileInfo::exists(target)) << "the link to nothing was followed";
     EXPECT_TRUE(QFileInfo("/dev/zero").exists() && !QFileInfo("/dev/zero").isFile());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"mysetfile.ini"}));
+}
+
+// A batch applies its keys to the file as read when it was made and writes once: a file just
+// under the limit that the keys would take past it keeps every byte, and a key that the form
+// cannot hold leaves the keys before it written, the later ones not.
+TEST(IniFile, BatchWritesAllItsKeysAtOnceFromTheFileAsRead)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("mysetfile.ini");
+    const QByteArray text = "[s]\r\nk=1\r\n";
+    WriteFileBytes(path, text);
+    {
+        TIniFile ini(path);
+        TIniFile::Batch batch(ini);
+        batch.WriteInteger("s", "a", 1);
+        batch.WriteString(U("程序参数"), "b", U("二"));
+        batch.WriteBool("s", "k", false);
+        // Changed behind the batch's back: the batch writes from what it read.
+        WriteFileBytes(path, "[other]\r\nx=9\r\n");
+        batch.Commit();
+    }
+    EXPECT_EQ(FileBytes(path), "[s]\r\nk=0\r\na=1\r\n[" CHENGXU "]\r\nb=\xb6\xfe\r\n");
+
+    {
+        TIniFile ini(path);
+        TIniFile::Batch batch(ini);
+        batch.WriteInteger("s", "c", 3);
+        EXPECT_THROW(batch.WriteString("s", "bad=key", "x"), vcl::Exception);
+    }
+    EXPECT_TRUE(FileBytes(path).endsWith("a=1\r\nc=3\r\n[" CHENGXU "]\r\nb=\xb6\xfe\r\n"));
+
+    const QByteArray full = "; " + QByteArray(TIniFile::kMaxFileSize - 600, 'x') + "\r\n" + text;
+    WriteFileBytes(path, full);
+    TIniFile ini(path);
+    TIniFile::Batch batch(ini);
+    for (int i = 0; i < 50; ++i)
+        batch.WriteString("s", QStringLiteral("key%1").arg(i), QStringLiteral("value"));
+    EXPECT_THROW(batch.Commit(), vcl::Exception);
+    EXPECT_EQ(FileBytes(path), full);
 }

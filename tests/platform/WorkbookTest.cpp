@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WorkbookFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -97,6 +98,48 @@ TEST(WorkbookSheet, SparseCellsInAnyOrder)
     EXPECT_EQ(sheet.LastColumn(), 16383);
     sheet.Set(-1, 0, text("ignored"));
     EXPECT_EQ(sheet.CellCount(), 4u);
+}
+
+// Cells appended out of order wait and are merged with the cells in place by Finish(): a cell
+// given again replaces the one given before it, in place or waiting; a long sort stops when asked.
+TEST(WorkbookSheet, AppendedCellsAreMergedInPlace)
+{
+    auto number = [](double v) {
+        Cell cell;
+        cell.kind = CellKind::Number;
+        cell.number = v;
+        return cell;
+    };
+    Sheet sheet(QStringLiteral("s"));
+    sheet.Append(1, 0, number(10));
+    sheet.Append(1, 2, number(12));
+    sheet.Append(3, 1, number(31));
+    sheet.Append(0, 5, number(5));  // out of order from here on
+    sheet.Append(1, 2, number(-12)); // replaces a cell in place
+    sheet.Append(1, 1, number(11));
+    sheet.Append(2, 0, number(20));
+    sheet.Append(2, 0, number(-20)); // replaces a waiting cell
+    sheet.Append(3, 0, number(30));
+    sheet.Finish();
+    EXPECT_EQ(sheet.CellCount(), 7u);
+    const std::tuple<int, int, double> cells[] = {{0, 5, 5},   {1, 0, 10},  {1, 1, 11}, {1, 2, -12},
+                                                  {2, 0, -20}, {3, 0, 30}, {3, 1, 31}};
+    for (const auto &[row, column, value] : cells)
+        EXPECT_EQ(sheet.At(row, column).number, value) << row << "," << column;
+    EXPECT_FALSE(sheet.Find(0, 0));
+    EXPECT_FALSE(sheet.Find(2, 1));
+
+    Sheet reversed(QStringLiteral("r"));
+    for (int r = 2000000; r > 0; --r)
+        reversed.Append(r, 0, number(r));
+    int asked = 0;
+    try {
+        reversed.Finish([&] { return ++asked == 2; });
+        ADD_FAILURE() << "the sort did not stop";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::Stopped);
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 // The same workbook saved by the two writers reads the same in both formats.
@@ -309,6 +352,29 @@ TEST(WorkbookXls, Biff5TextsInTheWorkbooksCodePage)
     EXPECT_EQ(book.SheetAt(0).At(1, 2).text, QStringLiteral("张三"));
 }
 
+// Without a usable CODEPAGE record an older workbook's texts are read in code page 936; one that
+// names a code page no decoder knows says so, with the code page's number.
+TEST(WorkbookXls, Biff5WithoutCodePageIsReadInCodePage936)
+{
+    for (const char *name : {"biff5_nocodepage.xls", "biff5_936.xls"}) {
+        SCOPED_TRACE(name);
+        const Workbook book = ReadWorkbookFile(Fixture(QLatin1String(name)));
+        ASSERT_EQ(book.SheetCount(), 1);
+        const Sheet &sheet = book.SheetAt(0);
+        EXPECT_EQ(sheet.Name(), QStringLiteral("名单"));
+        EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("学生基础信息"));
+        EXPECT_EQ(sheet.At(1, 0).text, QStringLiteral("张三"));
+        EXPECT_EQ(sheet.At(2, 0).text, QStringLiteral("ABC"));
+    }
+    try {
+        ReadWorkbookFile(Fixture(QStringLiteral("biff5_badcodepage.xls")));
+        ADD_FAILURE() << "an unknown code page was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::ReadError);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("代码页4242"))) << e.Message().toStdString();
+    }
+}
+
 TEST(WorkbookXlsx, PartsAsTheRelationshipsName)
 {
     const Workbook book = ReadWorkbookFile(Fixture(QStringLiteral("handmade.xlsx")));
@@ -351,6 +417,40 @@ TEST(WorkbookXlsx, DateFormatClasses)
         {164, "[Red]#,##0", 0}, {164, "yyyy\"年\"m\"月\"d\"日\"", 1}, {164, "@", 0}};
     for (const auto &[id, code, cls] : cases)
         EXPECT_EQ(detail::DateFormatClass(id, QString::fromUtf8(code)), cls) << id << " " << code;
+}
+
+// One 8,000-character date format shared by 8,000 (.xls) and 100,000 (.xlsx) cell formats: each
+// format is classified once, so the read takes a moment where it took minutes.
+TEST(WorkbookFormats, LongFormatSharedByManyCellFormats)
+{
+    for (const char *name : {"longformat.xls", "longformat.xlsx"}) {
+        SCOPED_TRACE(name);
+        QElapsedTimer timer;
+        timer.start();
+        const Workbook book = ReadWorkbookFile(Fixture(QLatin1String(name)));
+        EXPECT_LT(timer.elapsed(), 10000);
+        const Sheet &sheet = book.SheetAt(0);
+        EXPECT_EQ(sheet.At(0, 0).kind, CellKind::Date);
+        EXPECT_EQ(sheet.At(0, 0).text, QStringLiteral("2010-05-06"));
+        EXPECT_EQ(sheet.At(1, 0).kind, CellKind::Number);
+        EXPECT_EQ(sheet.At(1, 0).number, 7.0);
+    }
+
+    // A long format asks the stop request while it is classified, and a stopped one ends there.
+    int asked = 0;
+    const StopRequested stop = [&] { return ++asked == 3; };
+    detail::NumberFormats formats(stop);
+    formats.Define(164, QStringLiteral("yyyy"));
+    try {
+        formats.Define(165, QString(100000, QLatin1Char(' ')) + QStringLiteral("yyyy"));
+        ADD_FAILURE() << "the classification did not stop";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::Stopped);
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(formats.ClassOf(164), 1);
+    EXPECT_EQ(formats.ClassOf(165), 0);
+    EXPECT_EQ(formats.ClassOf(14), 1); // built-in
 }
 
 TEST(WorkbookErrors, EveryBadFileGivesItsKind)
