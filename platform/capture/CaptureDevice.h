@@ -1,9 +1,10 @@
-// The V4L2 device core: device list, open, format, memory-mapped streaming on a capture thread,
+// The V4L2 device core: open, format, memory-mapped streaming on a capture thread,
 // conversion of the camera's own format (YUYV, MJPEG, ...) to BGR24 with libv4lconvert, newest
 // frame, controls and frame sizes. It reaches devices only through the table of device calls.
 #pragma once
 
 #include "DeviceCalls.h"
+#include "DeviceList.h"
 #include "FrameScaler.h"
 
 #include "graphics/Bitmap.h"
@@ -22,28 +23,6 @@
 struct v4lconvert_data;
 
 namespace capture {
-
-// One device that captures video.
-struct DeviceInfo {
-    QString path;
-    QString card;    // the device's name
-    QString driver;
-    quint32 version = 0;
-};
-
-// How long a device may take to answer when the devices are listed.
-constexpr int kDeviceAnswerMs = 1000;
-
-// The nodes of the table that capture video (not output, memory-to-memory or metadata nodes),
-// in the numeric order of their names: video2 before video10. Each node is asked on a thread of
-// its own; a node that does not answer within kDeviceAnswerMs is left out and its name goes to
-// `skipped`. On the user-interface thread the wait keeps the interface painting.
-std::vector<DeviceInfo> EnumerateDevices(const DeviceCalls &calls = Devices(), QStringList *skipped = nullptr);
-// The list EnumerateDevices last made for the table (made now when there is none), so that a
-// connect does not ask every device again.
-std::vector<DeviceInfo> KnownDevices(const DeviceCalls &calls = Devices());
-// Forgets the lists made for the table (its devices changed or it goes away).
-void ForgetDevices(const DeviceCalls *calls);
 
 // Whether frames of this V4L2 pixel format can be converted to BGR24.
 bool Convertible(quint32 fourcc);
