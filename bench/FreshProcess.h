@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +54,24 @@ inline void PrintFigure(const char *name, double value)
 {
     std::printf("%s %.3f\n", name, value);
     std::fflush(stdout);
+}
+
+// Lets the windows handle what is posted to them, painting included.
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Waits until the window is on the screen and drawn, as the operator sees it before a click: on
+// a desktop the window system answers the show later (five seconds at most).
+inline void WaitUntilShown(QWidget *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Settle();
 }
 
 // What the process has used so far: CPU time of all its threads and page faults.

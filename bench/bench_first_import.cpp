@@ -30,13 +30,6 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-// Lets the windows handle what is posted to them, painting included.
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // The child: argv = program, flag, start time, workbook, number of later imports.
 int RunChild(int argc, char **argv)
 {
@@ -56,13 +49,13 @@ int RunChild(int argc, char **argv)
     vcl::ScriptedUi ui;
     CreateAllForms();
     vcl::Application->MainForm->ShowForm();
-    Settle();
+    bench::WaitUntilShown(vcl::Application->MainForm->Widget());
     bench::PrintFigure("startup_ms", bench::MonotonicMs() - spawned);
 
     for (int i = 0; i <= later; ++i) {
         // The operator opens the import form, then starts the import.
         Form1->RzBitBtn6Click(Form1);
-        Settle();
+        bench::WaitUntilShown(excelopen->Widget());
         ui.files.push_back({path});
         const bench::Usage before = bench::Usage::Now();
         QElapsedTimer clock;
@@ -70,7 +63,7 @@ int RunChild(int argc, char **argv)
         excelopen->Button1->Click();
         if (!TMyThread::WaitForAll(60000))
             return 3;
-        Settle();
+        bench::Settle();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (Form1->StringGrid1->RowCount() != 3001)
             return 4;

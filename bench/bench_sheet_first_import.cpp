@@ -29,13 +29,6 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-// Lets the windows handle what is posted to them, painting included.
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // The child: argv = program, flag, start time, workbook, number of later imports.
 int RunChild(int argc, char **argv)
 {
@@ -51,7 +44,7 @@ int RunChild(int argc, char **argv)
     vcl::Application->CreateForm(Main);
     QR = new TQR();
     vcl::Application->MainForm->ShowForm();
-    Settle();
+    bench::WaitUntilShown(vcl::Application->MainForm->Widget());
     bench::PrintFigure("startup_ms", bench::MonotonicMs() - spawned);
 
     for (int i = 0; i <= later; ++i) {
@@ -60,7 +53,7 @@ int RunChild(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         Main->Button1->Click();
-        Settle();
+        bench::Settle();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (Main->Sg->RowCount() != 3001 || !ui.Texts(QStringLiteral("error")).isEmpty())
             return 4;
