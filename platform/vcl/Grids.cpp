@@ -3,6 +3,7 @@
 #include "Grids.h"
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -188,6 +189,8 @@ public:
 
     void keyboardSearch(const QString &) override {}
     void Relayout() { updateGeometries(); }
+    // Runs the layout the view has scheduled for its timer, if any.
+    void LayoutNow() { executeDelayedItemsLayout(); }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -362,6 +365,7 @@ void TStringGrid::Resize(int cols, int rows)
             model_->EndRemoveRows();
         }
         syncing_ = false;
+        LayoutBeforePaint();
         const int row = row_;
         ClampCurrent();
         if (row != row_ || !view_->selectionModel()->currentIndex().isValid())
@@ -385,6 +389,25 @@ void TStringGrid::Resize(int cols, int rows)
     ApplyColumnWidths();
     ClampCurrent();
     SyncCurrent();
+}
+
+void TStringGrid::LayoutBeforePaint()
+{
+    // The view lays out its new rows on a timer and shows or hides its scroll bars in a queued
+    // call, both after the paint that is already due: a scroll bar that appears then makes it
+    // paint every cell a second time. A posted call comes before the paint, and one call serves
+    // every row change made until then.
+    if (layoutPosted_)
+        return;
+    layoutPosted_ = true;
+    QMetaObject::invokeMethod(
+        view_,
+        [this] {
+            layoutPosted_ = false;
+            view_->LayoutNow();
+            QCoreApplication::sendPostedEvents(view_, QEvent::MetaCall);
+        },
+        Qt::QueuedConnection);
 }
 
 void TStringGrid::SetColCount(int n)

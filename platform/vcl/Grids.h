@@ -107,6 +107,7 @@ private:
     friend class GridCorner;
     friend class GridView;
     void Resize(int cols, int rows);
+    void LayoutBeforePaint();
     void ClampCurrent();
     void SyncCurrent();
     void ApplyOptions();
@@ -131,6 +132,7 @@ private:
     std::vector<int> widths_;
     bool syncing_ = false;
     bool applying_ = false;
+    bool layoutPosted_ = false;
     // A left button is down on the grid; a sizing drag ran since that press (its release is no
     // click of the operator's); the press was beside the cells and kept from the view.
     bool pressing_ = false;

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <sched.h>
+
 #include <atomic>
 
 #include <chrono>
@@ -46,10 +48,20 @@ constexpr auto kLinger = std::chrono::microseconds(400);
 constexpr auto kSlice = std::chrono::milliseconds(40);
 constexpr auto kSpin = std::chrono::microseconds(40);
 
-// Spins until done() or kSpin has passed.
+// The processor each side last ran on. On a busy machine the scheduler often puts the caller
+// and the user-interface thread on one processor; a side that spins there only keeps the other
+// from running, so it sleeps at once instead.
+std::atomic<int> g_uiCpu{-1};
+std::atomic<int> g_callerCpu{-1};
+
+// Spins until done() or kSpin has passed; mine is this side's processor, partner the other's.
 template <class Done>
-bool SpinUntil(Done done)
+bool SpinUntil(std::atomic<int> &mine, const std::atomic<int> &partner, Done done)
 {
+    const int cpu = sched_getcpu();
+    mine.store(cpu, std::memory_order_relaxed);
+    if (cpu >= 0 && partner.load(std::memory_order_relaxed) == cpu)
+        return done();
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 0;; ++i) {
         if (done())
@@ -80,7 +92,7 @@ void Drain()
         if (g_queue.empty()) {
             g_lingering = true;
             lock.unlock();
-            SpinUntil([] { return g_queued_count.load() > 0; });
+            SpinUntil(g_uiCpu, g_callerCpu, [] { return g_queued_count.load() > 0; });
             lock.lock();
             const bool more = g_queued.wait_for(lock, kLinger, [] { return !g_queue.empty(); });
             g_lingering = false;
@@ -150,7 +162,7 @@ bool SendToMainThread(const std::function<void()> &fn, const CallCancel *cancel)
         lock.lock();
     }
     lock.unlock();
-    SpinUntil([&] { return call->state.load() == CallState::Done; });
+    SpinUntil(g_callerCpu, g_uiCpu, [&] { return call->state.load() == CallState::Done; });
     lock.lock();
     g_changed.wait(lock, [&] {
         return call->state == CallState::Done

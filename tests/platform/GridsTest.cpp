@@ -6,10 +6,12 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace vcl;
 using namespace testsupport;
@@ -293,6 +295,57 @@ TEST_F(GridInputTest, EditingReachesDataCellsOnly)
     grid->SetOptions(kRowSelectOptions);
     edit(3, 3);
     EXPECT_EQ(grid->Cell(3, 3), QStringLiteral("3,3"));
+}
+
+// Records the widths at which a widget is painted.
+class PaintWidths : public QObject {
+public:
+    std::vector<int> widths;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            widths.push_back(static_cast<QWidget *>(watched)->width());
+        return false;
+    }
+};
+
+TEST_F(GridInputTest, RowsThatBringOrTakeTheScrollBarPaintTheCellsOnce)
+{
+    // The sheet printer's roster: a title row, no title column.
+    Build(7, 2, kRowSelectOptions);
+    grid->SetFixedCols(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTableView *view = grid->View();
+    ASSERT_FALSE(view->verticalScrollBar()->isVisible());
+    PaintWidths painted;
+    view->viewport()->installEventFilter(&painted);
+
+    // A roster arrives after the grid was emptied, and its first student becomes current: the
+    // scroll bar appears before the cells are drawn.
+    grid->SetRow(1, QStringList(7));
+    grid->SetRowCount(3001);
+    for (int r = 1; r < 3001; ++r)
+        grid->SetRow(r, QStringList(7, QStringLiteral("学生%1").arg(r)));
+    grid->SetCurrentRow(1);
+    grid->SetCol(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(painted.widths, std::vector<int>{view->viewport()->width()});
+
+    // And goes again, row by row.
+    painted.widths.clear();
+    grid->SetRow(1, QStringList(7));
+    for (int n = 3000; n >= 2; --n)
+        grid->SetRowCount(n);
+    grid->SetCurrentRow(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(painted.widths, std::vector<int>{view->viewport()->width()});
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -51,6 +53,50 @@ TEST(SendToMainThread, RunsOnTheUserInterfaceThreadAndWaits)
     EXPECT_EQ(ranOn, ui);
     EXPECT_EQ(seenAfterReturn.load(), 42);
     EXPECT_EQ(error, "from the handler");
+}
+
+TEST(SendToMainThread, CallerOnTheSameProcessorAsTheUserInterface)
+{
+    // Both threads on one processor, as a busy machine often places them: every call still
+    // runs, in order, on the user-interface thread, and has run when it returns.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &saved)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    QThread *ui = QCoreApplication::instance()->thread();
+    constexpr int kCalls = 2000;
+    std::vector<int> order;
+    std::atomic<int> wrongThread{0}, notYetRun{0};
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        for (int i = 0; i < kCalls; ++i) {
+            win32::SendToMainThread([&, i] {
+                if (QThread::currentThread() != ui)
+                    ++wrongThread;
+                order.push_back(i);
+            });
+            if (static_cast<int>(order.size()) != i + 1)
+                ++notYetRun;
+        }
+        returned = true;
+    });
+    const bool done = testsupport::PumpUntil([&] { return returned.load(); });
+    worker.join();
+    sched_setaffinity(0, sizeof saved, &saved);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(wrongThread.load(), 0);
+    EXPECT_EQ(notYetRun.load(), 0);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(order[i], i);
 }
 
 TEST(SendToMainThread, CancelledCallsReturnWithoutRunning)

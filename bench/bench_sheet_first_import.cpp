@@ -1,0 +1,94 @@
+// The sheet printer's first roster import after start against a later one, each child a fresh
+// process: the program starts as its program block does (main window and record sheet), then the
+// operator imports a 3,000-student .xls with the open button, and again. Time runs from the
+// button to the filled grid drawn with the first student's row loaded. Figures per case:
+// first_ms, later_ms and their ratio, startup_ms (from the child's start to the main window
+// drawn) and the machine's load, medians over the children.
+
+#include "MainWindow.h"
+#include "RecordSheet.h"
+
+#include "vcl/Application.h"
+#include "vcl/ScriptedUi.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "BenchSupport.h"
+#include "FreshProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+
+// The child: argv = program, flag, start time, workbook, number of later imports.
+int RunChild(int argc, char **argv)
+{
+    if (argc < 5)
+        return 2;
+    const double spawned = std::atof(argv[2]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    const int later = std::atoi(argv[4]);
+    QApplication app(argc, argv);
+    vcl::InstallQtTranslations();
+    vcl::Application->Title = QStringLiteral("Velmora");
+    vcl::ScriptedUi ui;
+    vcl::Application->CreateForm(Main);
+    QR = new TQR();
+    vcl::Application->MainForm->ShowForm();
+    bench::WaitUntilShown(vcl::Application->MainForm->Widget());
+    bench::PrintFigure("startup_ms", bench::MonotonicMs() - spawned);
+
+    for (int i = 0; i <= later; ++i) {
+        ui.files.push_back({path});
+        const bench::Usage before = bench::Usage::Now();
+        QElapsedTimer clock;
+        clock.start();
+        Main->Button1->Click();
+        bench::Settle();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (Main->Sg->RowCount() != 3001 || !ui.Texts(QStringLiteral("error")).isEmpty())
+            return 4;
+        bench::PrintImport(i == 0, ms, before);
+    }
+    vcl::Application->DestroyForms();
+    delete QR;
+    QR = nullptr;
+    return 0;
+}
+
+void BM_SheetFirstImport(benchmark::State &state)
+{
+    const QString path = g_dir ? g_dir->filePath(QStringLiteral("bench_roster.xls")) : QString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
+        return;
+    }
+    bench::FreshImportCase(state, {path, QStringLiteral("3")});
+}
+BENCHMARK(BM_SheetFirstImport)->Name("BM_SheetFirstImport/xls")->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(9);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], bench::ChildFlag()) == 0)
+        return RunChild(argc, argv);
+    std::unique_ptr<QTemporaryDir> dir;
+    return bench::RunWithApplication(argc, argv, [&] {
+        dir = std::make_unique<QTemporaryDir>();
+        // The settings stay in the temporary folder, for the children too.
+        qputenv("KS_REGISTRY_DIR", dir->filePath(QStringLiteral("registry")).toUtf8());
+        if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
+            g_dir = dir.get();
+    });
+}
