@@ -8,6 +8,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
+    vcl::InstallInterfaceFace();
     vcl::Application->Title = QStringLiteral("Fotavel");
     CreateAllForms();
     return vcl::Application->Run();

@@ -12,6 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
+    vcl::InstallInterfaceFace();
     vcl::Application->Title = QStringLiteral("Velmora");
     vcl::Application->CreateForm(Main);
     QR = new TQR();
