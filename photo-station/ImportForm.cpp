@@ -2,6 +2,7 @@
 #include "ImportForm.h"
 
 #include "MainWindow.h"
+#include "GridRoutines.h"
 #include "ImportProgressWindow.h"
 
 #include "vcl/IniFile.h"
@@ -249,6 +250,7 @@ void Texcelopen::BuildUniversalTab()
     const int widths[7] = {35, 71, 42, 103, 90, 41, 72};
     for (int c = 0; c < 7; ++c)
         StringGrid1->SetColWidth(c, widths[c]);
+    SetRosterSamples(StringGrid1);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goEditing | goRowSelect);
     Label12 = BlueLabel(this, TabSheet3, "Label12", 484, 238, 244, 168, 13,
