@@ -8,6 +8,7 @@
 #include "GridRoutines.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
+#include "win32/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -480,22 +481,22 @@ void TForm9::CopyFileBlockwise(const QString &source, const QString &target, QSt
     problem.clear();
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(source, in.errorString()));
+        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(source, win32::FileErrorText(in)));
     // Unbuffered, so that every short write is seen here and never committed.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("无法创建文件\"%1\".%2").arg(target, out.errorString()));
+        throw Exception(QStringLiteral("无法创建文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
     label3->SetCaption(label3->Caption() + QString::number(in.size()) + QStringLiteral("bytes已经拷贝完成！"));
     char buffer[2048];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);
         if (got < 0)
-            throw Exception(QStringLiteral("无法读取文件\"%1\".%2").arg(source, in.errorString()));
+            throw Exception(QStringLiteral("无法读取文件\"%1\".%2").arg(source, win32::FileErrorText(in)));
         if (got == 0)
             break;
         const qint64 put = out.write(buffer, got);
         if (put < 0)
-            throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, out.errorString()));
+            throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
         if (put < got) {
             out.cancelWriting();
             problem = QStringLiteral("目标文件有问题！！");
@@ -503,7 +504,7 @@ void TForm9::CopyFileBlockwise(const QString &source, const QString &target, QSt
         }
     }
     if (!out.commit())
-        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, out.errorString()));
+        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
 }
 
 void TForm9::Button4Click(TObject *)

@@ -12,6 +12,7 @@
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 #include "win32/FileReplace.h"
+#include "win32/SystemError.h"
 
 #include <QFile>
 #include <QPainter>
@@ -54,7 +55,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
     const QByteArray head = file.read(50);
     const qsizetype p = head.indexOf(QByteArray("JFIF\0", 5));
     // The unit and both densities must lie inside the file.
@@ -64,7 +65,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
     const unsigned y = unsigned(yDensity) & 0xFFFFu;
     const char fields[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
     if (!file.seek(p + 7) || file.write(fields, 5) != 5 || !file.flush())
-        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
 }
 
 void WritePhotoFile(const QString &path, const QByteArray &bytes)

@@ -7,6 +7,7 @@
 #include "vcl/Printers.h"
 #include "vcl/Ui.h"
 #include "win32/Gb18030.h"
+#include "win32/SystemError.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -169,5 +170,5 @@ void TForm4::Button4Click(TObject *)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || !file.commit())
-        throw Exception(QStringLiteral("无法保存文件 ") + path + QStringLiteral(":\r") + file.errorString());
+        throw Exception(QStringLiteral("无法保存文件 ") + path + QStringLiteral(":\r") + win32::FileErrorText(file));
 }

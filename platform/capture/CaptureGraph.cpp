@@ -2,6 +2,7 @@
 #include "CaptureGraph.h"
 
 #include "vcl/Exception.h"
+#include "win32/SystemError.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -172,7 +173,7 @@ void TFilterGraph::SetActive(bool active)
         auto device = std::make_unique<CaptureDevice>();
         if (!device->Open(*source_->moniker_))
             throw vcl::Exception(QStringLiteral("无法打开视频设备 %1: %2")
-                                     .arg(*source_->moniker_, QString::fromLocal8Bit(std::strerror(device->Error()))));
+                                     .arg(*source_->moniker_, win32::SystemErrorText(device->Error())));
         device_ = std::move(device);
     }
     active_ = true;

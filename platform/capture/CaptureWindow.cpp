@@ -4,6 +4,7 @@
 #include "DriverDialogs.h"
 
 #include "graphics/Bmp.h"
+#include "win32/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QString ErrorText(int error)
 {
     if (error == ENODEV || error == ENOENT || error == ENXIO)
         return QStringLiteral("摄像设备已断开.");
-    return QStringLiteral("摄像设备出错: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("摄像设备出错: %1").arg(win32::SystemErrorText(error));
 }
 
 } // namespace

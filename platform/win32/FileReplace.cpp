@@ -1,5 +1,6 @@
 // Replacing what a name in a folder holds with new bytes, through a temporary file.
 #include "FileReplace.h"
+#include "SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ namespace {
 
 QString ErrnoText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return SystemErrorText(code);
 }
 
 bool WriteAllBytes(int fd, const QByteArray &bytes, int &code)
