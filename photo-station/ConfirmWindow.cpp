@@ -102,6 +102,7 @@ TForm2::TForm2(TComponent *owner) : TForm(owner)
                                        "就越差,文件也就越小.一般在94左右,生\r成的照片大小在40-----60之间.有个别超标\r"
                                        "的可自行调整."));
     Label9 = MakeControl<TLabel>(this, this, "Label9", 8, 312, 558, 20);
+    Label9->SetEllipsisPosition(epPathEllipsis);
     Button1 = MakeControl<TButton>(this, this, "Button1", 180, 352, 90, 32);
     Button1->SetCaption(QStringLiteral("保存(&S)"));
     Button2 = MakeControl<TButton>(this, this, "Button2", 300, 352, 90, 32);
