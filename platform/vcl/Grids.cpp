@@ -52,7 +52,7 @@ void DrawTitleCell(QPainter *painter, QStyleOptionHeader &option, const QWidget 
 
 // Data cells: the style's cell face (selection, focus) without text, then the text. The current
 // cell of a grid that has the keyboard shows its focus frame, not the selection colour, unless
-// whole rows are selected.
+// whole rows are selected; with no cell selected it shows neither.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
     GridCellDelegate(const int *options, QObject *parent) : QStyledItemDelegate(parent), options_(options) {}
@@ -61,8 +61,13 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if ((opt.state & QStyle::State_HasFocus) && !(*options_ & goRowSelect))
-            opt.state &= ~QStyle::State_Selected;
+        if ((opt.state & QStyle::State_HasFocus) && !(*options_ & goRowSelect)) {
+            // A current cell outside the selection (the program cleared it) shows nothing.
+            if (opt.state & QStyle::State_Selected)
+                opt.state &= ~QStyle::State_Selected;
+            else
+                opt.state &= ~QStyle::State_HasFocus;
+        }
         const QString text = opt.text;
         opt.text.clear();
         const QWidget *widget = opt.widget;
