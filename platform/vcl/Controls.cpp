@@ -66,8 +66,6 @@ QString InterfaceFamily(const QString &design)
 {
     if (design.startsWith(QStringLiteral("楷体")))
         return QStringLiteral("AR PL UKai CN");
-    if (design == QStringLiteral("宋体") || design == QStringLiteral("新宋体"))
-        return QStringLiteral("Noto Serif CJK SC");
     return QStringLiteral("Noto Sans CJK SC");
 }
 

@@ -85,7 +85,7 @@ TEST(ControlLooks, InterfaceFaceIsTheSansCjkFaceKaiOnlyWhereNamed)
     } cases[] = {
         {"MS Sans Serif", "Noto Sans CJK SC"},
         {"Tahoma", "Noto Sans CJK SC"},
-        {"宋体", "Noto Serif CJK SC"},
+        {"宋体", "Noto Sans CJK SC"},
         {"楷体_GB2312", "AR PL UKai CN"},
     };
     for (const Case &c : cases) {
