@@ -333,6 +333,17 @@ void TLabel::ShowCaption()
         }
     }
     l->setText(shown);
+    PlaceText();
+}
+
+void TLabel::PlaceText()
+{
+    auto *l = static_cast<QLabel *>(widget_);
+    Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    if (layout_ == tlTop && !l->wordWrap() && !l->text().contains(QLatin1Char('\n')) &&
+        l->contentsRect().height() < QFontMetrics(l->font()).height())
+        v = Qt::AlignVCenter;
+    l->setAlignment((l->alignment() & Qt::AlignHorizontal_Mask) | v);
 }
 
 void TLabel::SetEllipsisPosition(TEllipsisPosition e)
@@ -346,6 +357,8 @@ void TLabel::SetBounds(int left, int top, int width, int height)
     TControl::SetBounds(left, top, width, height);
     if (ellipsis_ != epNone)
         ShowCaption();
+    else
+        PlaceText();
 }
 
 void TLabel::ApplyFont()
@@ -353,6 +366,8 @@ void TLabel::ApplyFont()
     TControl::ApplyFont();
     if (ellipsis_ != epNone)
         ShowCaption();
+    else
+        PlaceText();
 }
 
 QSize TLabel::CaptionShortfall() const
@@ -371,14 +386,14 @@ void TLabel::SetAlignment(TAlignment a)
 
 void TLabel::SetLayout(TTextLayout t)
 {
-    auto *l = static_cast<QLabel *>(widget_);
-    Qt::Alignment h = l->alignment() & Qt::AlignHorizontal_Mask;
-    l->setAlignment(h | (t == tlCenter ? Qt::AlignVCenter : t == tlBottom ? Qt::AlignBottom : Qt::AlignTop));
+    layout_ = t;
+    PlaceText();
 }
 
 void TLabel::SetWordWrap(bool w)
 {
     static_cast<QLabel *>(widget_)->setWordWrap(w);
+    PlaceText();
 }
 
 void TLabel::SetTransparent(bool t)

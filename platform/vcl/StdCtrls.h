@@ -84,7 +84,11 @@ protected:
 
 private:
     void ShowCaption();
+    // A single line at the top of a label lower than the font's line is centred, which keeps
+    // its ink inside the label: the line's height holds room above the ideographs.
+    void PlaceText();
     TEllipsisPosition ellipsis_ = epNone;
+    TTextLayout layout_ = tlTop;
 };
 
 class TEdit : public TWinControl {
