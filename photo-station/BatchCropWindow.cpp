@@ -103,13 +103,21 @@ void TForm7::PlaceBesidePicture()
 {
     if (!Form1 || !Form1->IsShowing())
         return;
+    // Until the window manager has framed this window, its frame is taken to be the main
+    // window's, and the position given is that of its client area.
+    const QWidget *self = Widget(), *main = Form1->Widget();
+    const bool framed = self->frameGeometry() != self->geometry();
+    const QWidget *framedOne = framed ? self : main;
+    const QPoint inset = framedOne->geometry().topLeft() - framedOne->frameGeometry().topLeft();
+    const QSize border = framedOne->frameGeometry().size() - framedOne->geometry().size();
+    const int w = self->width() + border.width(), h = self->height() + border.height();
+
     const QRect screen(0, 0, ScreenWidth(), ScreenHeight());
     const QRect box = OnScreen(Form1->RzPanel1);
     const QRect picture = OnScreen(Form1->ScrollBox1) & OnScreen(Form1->Image1);
     QRect list;
     if (Form4 && Form4->IsShowing())
         list = Form4->Widget()->frameGeometry();
-    const int w = Width(), h = Height();
     const int xs[] = {picture.right() + 1, picture.left() - w, box.right() + 1, box.left() - w,
                       screen.left(), screen.right() + 1 - w, list.right() + 1, list.left() - w};
     const int ys[] = {picture.top(), picture.bottom() + 1, picture.top() - h, box.bottom() + 1, box.top() - h,
@@ -128,7 +136,9 @@ void TForm7::PlaceBesidePicture()
             }
         }
     }
-    SetBounds(best.x(), best.y(), w, h);
+    if (!framed)
+        best += inset;
+    SetBounds(best.x(), best.y(), Width(), Height());
 }
 
 void TForm7::FormShow(TObject *)
