@@ -104,12 +104,10 @@ void TForm7::PlaceBesidePicture()
     if (!Form1 || !Form1->IsShowing())
         return;
     // Until the window manager has framed this window, its frame is taken to be the main
-    // window's, and the position given is that of its client area.
+    // window's; the position given is that of the frame.
     const QWidget *self = Widget(), *main = Form1->Widget();
     const bool framed = self->frameGeometry() != self->geometry();
-    const QWidget *framedOne = framed ? self : main;
-    const QPoint inset = framedOne->geometry().topLeft() - framedOne->frameGeometry().topLeft();
-    const QSize border = framedOne->frameGeometry().size() - framedOne->geometry().size();
+    const QSize border = (framed ? self : main)->frameGeometry().size() - (framed ? self : main)->geometry().size();
     const int w = self->width() + border.width(), h = self->height() + border.height();
 
     const QRect screen(0, 0, ScreenWidth(), ScreenHeight());
@@ -136,14 +134,19 @@ void TForm7::PlaceBesidePicture()
             }
         }
     }
-    if (!framed)
-        best += inset;
-    SetBounds(best.x(), best.y(), Width(), Height());
+    // Only the place changes: the size stays the window's own.
+    Widget()->move(best);
+}
+
+void TForm7::SetVisible(bool visible)
+{
+    if (visible && !IsShowing())
+        PlaceBesidePicture();
+    TForm::SetVisible(visible);
 }
 
 void TForm7::FormShow(TObject *)
 {
-    PlaceBesidePicture();
     StringGrid1->SetCell(1, 0, QStringLiteral("打开的文件名(点击进行排序)"));
     StringGrid1->SetCell(2, 0, QStringLiteral("文件所在的文件夹"));
 }

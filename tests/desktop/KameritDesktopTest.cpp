@@ -226,4 +226,11 @@ TEST_F(KameritDesktop, BatchCropWindowKeepsOffTheCropBoxAndTheList)
     }, 5000)) << desktop::Describe().toStdString();
     Form4->Close();
     Form7->Close();
+
+    // Shown again, it keeps its size.
+    const QSize size = Form7->Widget()->size();
+    Form7->ShowForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form7->Widget()));
+    EXPECT_EQ(Form7->Widget()->size(), size);
+    Form7->Close();
 }
