@@ -250,7 +250,7 @@ void TPanel::Paint(QPainter &p)
         p.drawLine(r.topRight(), r.bottomRight());
     }
     if (!caption_.isEmpty()) {
-        p.setPen(font_.Color());
+        p.setPen(widget_->isEnabled() ? font_.Color() : DisabledTextColor());
         p.drawText(r, Qt::AlignCenter, caption_);
     }
     if (OnPaint) {
