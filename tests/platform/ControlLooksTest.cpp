@@ -55,11 +55,13 @@ TEST(ControlLooks, DisabledControlsDrawTheirCaptionGreyWhateverTheFontColour)
     label->SetCaption(QStringLiteral("照片名:"));
     auto *check = MakeControl<TCheckBox>(&form, &form, "Check", 8, 80, 160, 24);
     check->SetCaption(QStringLiteral("全程参与"));
+    auto *panel = MakeControl<TPanel>(&form, &form, "Panel", 200, 8, 120, 40);
+    panel->SetCaption(QStringLiteral("照片裁剪"));
     label->Font().SetColor(Qt::black);
     form.ShowForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
 
-    for (TControl *c : std::initializer_list<TControl *>{button, label, check}) {
+    for (TControl *c : std::initializer_list<TControl *>{button, label, check, panel}) {
         EXPECT_LT(DarkestInk(c->Widget()), 60) << c->Name.toStdString() << " enabled";
         c->SetEnabled(false);
         const QPalette p = c->Widget()->palette();
