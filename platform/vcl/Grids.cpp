@@ -251,9 +251,9 @@ protected:
             if (drag_ == Width) {
                 g_->dragged_[0] = true;
                 g_->SetColWidth(0, std::max(0, p.x()));
-            }
-            else
+            } else {
                 g_->SetRowHeight(0, std::max(1, p.y()));
+            }
             g_->sized_ = true;
             return;
         }
