@@ -60,6 +60,13 @@ QString EnglishText(int code)
     return QString::fromLocal8Bit(strerror_l(code, c));
 }
 
+// The system's text of a number in the running locale (files may run on any thread).
+QString LocalText(int code)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
+}
+
 // The error number whose system text this is, 0 when none.
 int CodeOf(const QString &text)
 {
@@ -68,8 +75,7 @@ int CodeOf(const QString &text)
         return 0;
     for (int code = 1; code < 200; ++code) {
         const char *qt = QtText(code);
-        if ((qt && wanted == QLatin1String(qt)) || wanted == EnglishText(code) ||
-            wanted == QString::fromLocal8Bit(std::strerror(code)))
+        if ((qt && wanted == QLatin1String(qt)) || wanted == EnglishText(code) || wanted == LocalText(code))
             return code;
     }
     return 0;
