@@ -7,9 +7,11 @@
 
 #include "MainWindow.h"
 #include "RecordSheet.h"
+#include "UserSettings.h"
 
 #include "vcl/Application.h"
 #include "vcl/ScriptedUi.h"
+#include "win32/Registry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,6 +42,7 @@ int RunChild(int argc, char **argv)
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
     vcl::Application->Title = QStringLiteral("Velmora");
+    win32::SetRegistryFolder(SettingsFolder()); // as the program block does
     vcl::ScriptedUi ui;
     vcl::Application->CreateForm(Main);
     QR = new TQR();

@@ -4,14 +4,17 @@
 #include "ColourWindow.h"
 #include "GridRoutines.h"
 #include "MainWindow.h"
+#include "MissingPhotoList.h"
 #include "PictureRoutines.h"
 
 #include "graphics/Bmp.h"
 #include "base/Exception.h"
+#include "vcl/Screen.h"
 #include "vcl/Ui.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 using namespace vcl;
@@ -79,6 +82,67 @@ TForm7::TForm7(TComponent *owner) : TForm(owner)
 void TForm7::FormCreate(TObject *)
 {
     CentreWindow(this);
+}
+
+namespace {
+
+QRect OnScreen(const TControl *c)
+{
+    const QWidget *w = c->Widget();
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+qint64 Area(const QRect &r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+} // namespace
+
+void TForm7::PlaceBesidePicture()
+{
+    if (!Form1 || !Form1->IsShowing())
+        return;
+    // Until the window manager has framed this window, its frame is taken to be the main
+    // window's; the position given is that of the frame.
+    const QWidget *self = Widget(), *main = Form1->Widget();
+    const bool framed = self->frameGeometry() != self->geometry();
+    const QSize border = (framed ? self : main)->frameGeometry().size() - (framed ? self : main)->geometry().size();
+    const int w = self->width() + border.width(), h = self->height() + border.height();
+
+    const QRect screen(0, 0, ScreenWidth(), ScreenHeight());
+    const QRect box = OnScreen(Form1->RzPanel1);
+    const QRect picture = OnScreen(Form1->ScrollBox1) & OnScreen(Form1->Image1);
+    QRect list;
+    if (Form4 && Form4->IsShowing())
+        list = Form4->Widget()->frameGeometry();
+    const int xs[] = {picture.right() + 1, picture.left() - w, box.right() + 1, box.left() - w,
+                      screen.left(), screen.right() + 1 - w, list.right() + 1, list.left() - w};
+    const int ys[] = {picture.top(), picture.bottom() + 1, picture.top() - h, box.bottom() + 1, box.top() - h,
+                      screen.top(), screen.bottom() + 1 - h, list.bottom() + 1, list.top() - h};
+    QPoint best;
+    qint64 bestCost = -1;
+    for (int x : xs) {
+        for (int y : ys) {
+            const QRect r(std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - w)),
+                          std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - h)), w, h);
+            // Covering the crop box or the list weighs far more than covering the picture.
+            const qint64 cost = 1000 * (Area(r & box) + Area(r & list)) + Area(r & picture);
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                best = r.topLeft();
+            }
+        }
+    }
+    // Only the place changes: the size stays the window's own.
+    Widget()->move(best);
+}
+
+void TForm7::SetVisible(bool visible)
+{
+    if (visible && !IsShowing())
+        PlaceBesidePicture();
+    TForm::SetVisible(visible);
 }
 
 void TForm7::FormShow(TObject *)

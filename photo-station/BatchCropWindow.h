@@ -36,6 +36,11 @@ public:
 
     void FormCreate(vcl::TObject *sender);
     void FormShow(vcl::TObject *sender);
+    // Showing the window places it first (PlaceBesidePicture), so that it appears there.
+    void SetVisible(bool visible) override;
+    // Moves the window beside the main window's picture: on the screen, over neither the crop
+    // box nor a showing missing-photo list, and over as little of the picture as it can.
+    void PlaceBesidePicture();
     void Button1Click(vcl::TObject *sender);
     void Button2Click(vcl::TObject *sender);
     void Button3Click(vcl::TObject *sender);

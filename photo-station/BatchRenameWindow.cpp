@@ -8,6 +8,7 @@
 #include "GridRoutines.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
+#include "base/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,22 +60,22 @@ TForm9::TForm9(TComponent *owner) : TForm(owner)
     Label4->SetCaption(QStringLiteral("名称字串："));
     Edit3 = MakeControl<TEdit>(this, this, "Edit3", 88, 552, 100, 25);
     Edit3->SetText(QStringLiteral("FILE*"));
-    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 196, 554, 130, 22);
+    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 196, 554, 140, 22);
     CheckBox1->SetCaption(QStringLiteral("后缀加“0”补足"));
     CheckBox1->SetChecked(true);
-    SpinEdit3 = MakeControl<TSpinEdit>(this, this, "SpinEdit3", 328, 552, 50, 25);
+    SpinEdit3 = MakeControl<TSpinEdit>(this, this, "SpinEdit3", 338, 552, 50, 25);
     SpinEdit3->SetValue(3);
-    Label8 = MakeControl<TLabel>(this, this, "Label8", 380, 556, 20, 20);
+    Label8 = MakeControl<TLabel>(this, this, "Label8", 390, 556, 18, 20);
     Label8->SetCaption(QStringLiteral("位"));
-    Label5 = MakeControl<TLabel>(this, this, "Label5", 404, 556, 60, 20);
+    Label5 = MakeControl<TLabel>(this, this, "Label5", 410, 556, 60, 20);
     Label5->SetCaption(QStringLiteral("后缀从："));
-    SpinEdit1 = MakeControl<TSpinEdit>(this, this, "SpinEdit1", 466, 552, 60, 25);
+    SpinEdit1 = MakeControl<TSpinEdit>(this, this, "SpinEdit1", 472, 552, 60, 25);
     SpinEdit1->SetValue(1);
-    Label6 = MakeControl<TLabel>(this, this, "Label6", 528, 556, 70, 20);
+    Label6 = MakeControl<TLabel>(this, this, "Label6", 534, 556, 70, 20);
     Label6->SetCaption(QStringLiteral("开始计数"));
-    Label7 = MakeControl<TLabel>(this, this, "Label7", 600, 556, 90, 20);
+    Label7 = MakeControl<TLabel>(this, this, "Label7", 606, 556, 90, 20);
     Label7->SetCaption(QStringLiteral("文件扩展名:"));
-    Edit4 = MakeControl<TEdit>(this, this, "Edit4", 692, 552, 70, 25);
+    Edit4 = MakeControl<TEdit>(this, this, "Edit4", 698, 552, 64, 25);
     const char *captions[5] = {"导入图片", "图片名排序", "生成新文件名", "开始重命名", "取消"};
     TButton **buttons[5] = {&Button1, &Button5, &Button3, &Button2, &Button4};
     const char *names[5] = {"Button1", "Button5", "Button3", "Button2", "Button4"};
@@ -480,22 +481,22 @@ void TForm9::CopyFileBlockwise(const QString &source, const QString &target, QSt
     problem.clear();
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(source, in.errorString()));
+        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(source, win32::FileErrorText(in)));
     // Unbuffered, so that every short write is seen here and never committed.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("无法创建文件\"%1\".%2").arg(target, out.errorString()));
+        throw Exception(QStringLiteral("无法创建文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
     label3->SetCaption(label3->Caption() + QString::number(in.size()) + QStringLiteral("bytes已经拷贝完成！"));
     char buffer[2048];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);
         if (got < 0)
-            throw Exception(QStringLiteral("无法读取文件\"%1\".%2").arg(source, in.errorString()));
+            throw Exception(QStringLiteral("无法读取文件\"%1\".%2").arg(source, win32::FileErrorText(in)));
         if (got == 0)
             break;
         const qint64 put = out.write(buffer, got);
         if (put < 0)
-            throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, out.errorString()));
+            throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
         if (put < got) {
             out.cancelWriting();
             problem = QStringLiteral("目标文件有问题！！");
@@ -503,7 +504,7 @@ void TForm9::CopyFileBlockwise(const QString &source, const QString &target, QSt
         }
     }
     if (!out.commit())
-        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, out.errorString()));
+        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(target, win32::FileErrorText(out)));
 }
 
 void TForm9::Button4Click(TObject *)

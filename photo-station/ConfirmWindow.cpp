@@ -12,6 +12,7 @@
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 #include "base/FileReplace.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 #include <QPainter>
@@ -54,7 +55,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法打开文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
     const QByteArray head = file.read(50);
     const qsizetype p = head.indexOf(QByteArray("JFIF\0", 5));
     // The unit and both densities must lie inside the file.
@@ -64,7 +65,7 @@ void SetJpegDensity(const QString &path, int xDensity, int yDensity)
     const unsigned y = unsigned(yDensity) & 0xFFFFu;
     const char fields[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
     if (!file.seek(p + 7) || file.write(fields, 5) != 5 || !file.flush())
-        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(path, file.errorString()));
+        throw Exception(QStringLiteral("无法写入文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
 }
 
 void WritePhotoFile(const QString &path, const QByteArray &bytes)
@@ -77,7 +78,9 @@ void WritePhotoFile(const QString &path, const QByteArray &bytes)
 
 TForm2::TForm2(TComponent *owner) : TForm(owner)
 {
-    SetupWindow(this, "Form2", QStringLiteral("照片确认"), bsDialog, 574, 399, true);
+    // The quality help's five lines get the height a CJK face needs; the path and the buttons
+    // sit below it.
+    SetupWindow(this, "Form2", QStringLiteral("照片确认"), bsDialog, 574, 427, true);
     Image1 = MakeControl<TImage>(this, this, "Image1", 8, 8, 241, 296);
     const char *captions[4] = {"姓  名:", "姓  别:", "身份证号:", "班  级:"};
     const char *captionNames[4] = {"Label1", "Label2", "Label3", "Label4"};
@@ -96,14 +99,15 @@ TForm2::TForm2(TComponent *owner) : TForm(owner)
     Label12 = MakeControl<TLabel>(this, this, "Label12", 264, 178, 300, 20);
     Label12->Font().SetColor(Qt::blue);
     SetDesignFontHeight(Label12->Font(), 15);
-    Label11 = MakeControl<TLabel>(this, this, "Label11", 264, 204, 302, 100);
+    Label11 = MakeControl<TLabel>(this, this, "Label11", 264, 204, 302, 128);
     Label11->SetCaption(QStringLiteral("照片的压缩比可自己输入.数越大照片的\r质量越好,文件也就越大.数越小照片质量\r"
                                        "就越差,文件也就越小.一般在94左右,生\r成的照片大小在40-----60之间.有个别超标\r"
                                        "的可自行调整."));
-    Label9 = MakeControl<TLabel>(this, this, "Label9", 8, 312, 558, 20);
-    Button1 = MakeControl<TButton>(this, this, "Button1", 180, 352, 90, 32);
+    Label9 = MakeControl<TLabel>(this, this, "Label9", 8, 340, 558, 20);
+    Label9->SetEllipsisPosition(epPathEllipsis);
+    Button1 = MakeControl<TButton>(this, this, "Button1", 180, 380, 90, 32);
     Button1->SetCaption(QStringLiteral("保存(&S)"));
-    Button2 = MakeControl<TButton>(this, this, "Button2", 300, 352, 90, 32);
+    Button2 = MakeControl<TButton>(this, this, "Button2", 300, 380, 90, 32);
     Button2->SetCaption(QStringLiteral("取消"));
 
     Edit1->OnKeyPress = [this](TObject *s, QChar &key) { Edit1KeyPress(s, key); };

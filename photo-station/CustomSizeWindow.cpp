@@ -20,7 +20,7 @@ TForm13::TForm13(TComponent *owner) : TForm(owner)
     const char *labelNames[4] = {"Label1", "Label2", "Label3", "Label4"};
     const char *spinNames[4] = {"SpinEdit1", "SpinEdit2", "SpinEdit3", "SpinEdit4"};
     for (int i = 0; i < 4; ++i) {
-        *labels[i] = MakeControl<TLabel>(this, this, labelNames[i], 8, 14 + i * 36, 72, 20);
+        *labels[i] = MakeControl<TLabel>(this, this, labelNames[i], 8, 13 + i * 36, 72, 22);
         (*labels[i])->SetCaption(QString::fromUtf8(captions[i]));
         *spins[i] = MakeControl<TSpinEdit>(this, this, spinNames[i], 82, 10 + i * 36, 90, 26);
         (*spins[i])->SetValue(0);

@@ -168,3 +168,9 @@ void PopupRowMenu(TStringGrid *grid, TPopupMenu *menu, int x, int y, int &col, i
     const QPoint p = grid->ClientToScreen(QPoint(x, y));
     menu->Popup(p.x(), p.y());
 }
+
+void SetRosterSamples(vcl::TStringGrid *grid)
+{
+    grid->SetColSample(1, QStringLiteral("王小明"));
+    grid->SetColSample(3, QStringLiteral("44010320100901123X"));
+}

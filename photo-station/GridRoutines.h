@@ -36,3 +36,7 @@ void SortByTitleAt(vcl::TStringGrid *grid, int x, int y);
 // row, becomes the current cell (a title column makes only its row current), the list takes the
 // focus and the menu shows at the pointer. Elsewhere nothing changes.
 void PopupRowMenu(vcl::TStringGrid *grid, vcl::TPopupMenu *menu, int x, int y, int &col, int &row);
+
+// The roster grids' usual contents, as their columns must show them whole: a three-character
+// name in column 1 and an 18-digit identity number in column 3.
+void SetRosterSamples(vcl::TStringGrid *grid);

@@ -2,6 +2,7 @@
 #include "ImportForm.h"
 
 #include "MainWindow.h"
+#include "GridRoutines.h"
 #include "ImportProgressWindow.h"
 
 #include "vcl/IniFile.h"
@@ -161,7 +162,8 @@ void Texcelopen::BuildTemplateTab()
     ScrollBox1 = MakeControl<TScrollBox>(this, TabSheet1, "ScrollBox1", 0, 0, 729, 289);
     Image1 = MakeControl<TImage>(this, ScrollBox1, "Image1", 0, 0, 1664, 443);
     Image1->SetPicture(TemplatePicture());
-    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 90, 340, 220, 18,
+    // Its lines in a CJK face need more height than the design gave: it starts higher.
+    Label3 = BlueLabel(this, ScrollBox1, "Label3", 380, 66, 340, 250, 18,
                        Lines({"", "照片的命名格式是:", "", "    先以身份证号命名,没有身份证号的", "",
                               "    以学校标识码_班级号_姓名.jpg命名.", "",
                               "    如果需要其他命名方式,请到照片命名设置里面指定."}));
@@ -241,7 +243,7 @@ void Texcelopen::BuildUniversalTab()
     CheckBox2->SetChecked(false);
     GroupBox2->SetEnabled(false);
 
-    StringGrid1 = MakeControl<TStringGrid>(this, TabSheet3, "StringGrid1", 8, 238, 468, 130);
+    StringGrid1 = MakeControl<TStringGrid>(this, TabSheet3, "StringGrid1", 8, 238, 428, 130);
     StringGrid1->SetColCount(7);
     StringGrid1->SetRowCount(5);
     StringGrid1->SetFixedCols(1);
@@ -249,13 +251,15 @@ void Texcelopen::BuildUniversalTab()
     const int widths[7] = {35, 71, 42, 103, 90, 41, 72};
     for (int c = 0; c < 7; ++c)
         StringGrid1->SetColWidth(c, widths[c]);
+    SetRosterSamples(StringGrid1);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goEditing | goRowSelect);
-    Label12 = BlueLabel(this, TabSheet3, "Label12", 484, 238, 244, 168, 13,
+    Label12 = BlueLabel(this, TabSheet3, "Label12", 444, 238, 284, 168, 13,
                         Lines({"照片的命名格式是:", "    先以身份证号(或导入列3)命名,", "    没有身份证号的",
                                "    以学校标识码_班级号_姓名.jpg命名.", "    或(导入列5_导入列4_导入列1.jpg命名.",
                                "    如果需要其他命名方式,", "    请到照片命名设置里面指定."}));
-    // The lines are wider than the room a CJK font leaves them: the longest wrap.
+    // The lines are wider than the room a CJK font leaves them: the longest wrap, and the label
+    // takes room from the grid beside it.
     Label12->SetWordWrap(true);
     Button7 = Button(this, TabSheet3, "Button7", 8, 374, 56, 28, "测试");
     Button5 = Button(this, TabSheet3, "Button5", 68, 374, 56, 28, "导入");

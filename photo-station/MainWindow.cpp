@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "FolderPicker.h"
+#include "GridRoutines.h"
 #include "WindowDesign.h"
 #include "Forms.h"
 
@@ -104,6 +105,7 @@ void TForm1::BuildDesign()
     const int widths[7] = {26, 48, 26, 138, 28, 24, 64};
     for (int c = 0; c < 7; ++c)
         StringGrid1->SetColWidth(c, widths[c]);
+    SetRosterSamples(StringGrid1);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
                             goColSizing | goEditing | goRowSelect);
     StringGrid1->SetColor(Qt::white);

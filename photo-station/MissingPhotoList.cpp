@@ -1,12 +1,14 @@
 // The missing-photo list "未照学生统计" (TForm4): students without a photo, printed or saved.
 #include "MissingPhotoList.h"
 
+#include "BatchCropWindow.h"
 #include "MainWindow.h"
 
 #include "base/Exception.h"
 #include "vcl/Printers.h"
 #include "vcl/Ui.h"
 #include "base/Gb18030.h"
+#include "base/SystemError.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -103,6 +105,15 @@ void TForm4::FormCreate(TObject *)
 
 void TForm4::FormShow(TObject *)
 {
+    // The batch crop window stays on top: it moves out of the list's way, and where the screen
+    // has no room for both the list stays on top too, above it as the window shown last.
+    bool covered = false;
+    if (Form7 && Form7->IsShowing()) {
+        Form7->PlaceBesidePicture();
+        covered = Form7->Widget()->frameGeometry().intersects(Widget()->frameGeometry());
+    }
+    if (FormStyle() != (covered ? fsStayOnTop : fsNormal))
+        SetFormStyle(covered ? fsStayOnTop : fsNormal);
     Memo1->Lines().Clear();
     Memo1->Lines().Assign(BuildMissingPhotoList(*Form1->StringGrid1));
 }
@@ -169,5 +180,5 @@ void TForm4::Button4Click(TObject *)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || !file.commit())
-        throw Exception(QStringLiteral("无法保存文件 ") + path + QStringLiteral(":\r") + file.errorString());
+        throw Exception(QStringLiteral("无法保存文件 ") + path + QStringLiteral(":\r") + win32::FileErrorText(file));
 }

@@ -128,12 +128,18 @@ void TForm12::FormShow(TObject *)
         const QString title = Form1->StringGrid1->Cell(c + 1, 0);
         StringGrid1->SetCell(c, 0, title);
         StringGrid2->SetCell(c, 0, title);
+        // The titles are what the operator clicks: each shows whole.
+        StringGrid1->SetColSample(c, title);
+        StringGrid2->SetColSample(c, title);
     }
     Label5->SetCaption(Preview(Form1->strname1, StringGrid1, Edit1->Text()));
     Label8->SetCaption(Preview(Form1->strname2, StringGrid2, Edit2->Text()));
     // Every tick cell is derived from the rules, so no column shows a tick it is not a part of.
     ShowTicks(StringGrid1, Form1->strname1);
     ShowTicks(StringGrid2, Form1->strname2);
+    // The rules are chosen by clicks: no cell is shown selected before one.
+    StringGrid1->SetSelection({-1, -1, -1, -1});
+    StringGrid2->SetSelection({-1, -1, -1, -1});
     for (int i = 0; i < 6; ++i) {
         // A slot that names no roster column or has no order number 1 to 6 (a damaged settings
         // file) starts out free.

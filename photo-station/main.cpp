@@ -11,6 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
+    vcl::InstallInterfaceFace();
     vcl::Application->Title = QStringLiteral("Fotavel");
     // KAMERIT_SIMULATED_CAMERA: the simulated camera in place of the video devices.
     if (!qEnvironmentVariableIsEmpty("KAMERIT_SIMULATED_CAMERA"))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Desktop check: both programs under Xvfb with the openbox window manager at 1024x768, 1366x768
-# and 1920x1080, checked as an operator would see them, through xprop and xdotool: the first
+# and 1920x1080, each under the locales C.UTF-8 and zh_CN.UTF-8, checked as an operator would see
+# them, through xprop and xdotool: the first
 # start's message above the about window and answered with Return, the sheet printer's window,
 # then the desktop check programs (layout at first show, whole captions, boxes above the confirm
 # window answered from the keyboard, a fully automatic batch answered with Return, a camera day
@@ -11,9 +12,12 @@ cd "$(dirname "$0")/.."
 build="$(cd "${1:-build}" && pwd)"
 
 if [ -z "${KS_DESKTOP_SCREEN:-}" ]; then
-  for screen in 1024x768 1366x768 1920x1080; do
-    echo "== desktop check at $screen"
-    KS_DESKTOP_SCREEN="$screen" timeout 300 xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$build"
+  for locale in C.UTF-8 zh_CN.UTF-8; do
+    for screen in 1024x768 1366x768 1920x1080; do
+      echo "== desktop check at $screen under $locale"
+      LANG="$locale" LC_ALL="$locale" KS_DESKTOP_SCREEN="$screen" \
+        timeout 300 xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$build"
+    done
   done
   echo "== desktop check passed"
   exit 0
@@ -30,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL ($KS_DESKTOP_SCREEN): $*" >&2; exit 1; }
+fail() { echo "FAIL ($KS_DESKTOP_SCREEN, $LANG): $*" >&2; exit 1; }
 
 # Waits (at most $1 seconds) until the command after it succeeds.
 wait_until() {
@@ -78,7 +82,7 @@ xdotool key Return
 wait_until 10 no_window 'Fotavel' || fail "Return did not answer the first-start message"
 # The defaults are written once the message has been answered.
 wait_until 10 test -f "$work/kamerit/mysetfile.ini" || fail "no settings file after the first start"
-has_window '关于' || fail "the about window closed with the message"
+wait_until 5 has_window '关于' || fail "the about window closed with the message"
 wait_until 10 on_top_with_keyboard "$about" || fail "the about window did not get the keyboard back: $(names)"
 [ "$(position "$main")" -lt "$(position "$about")" ] || fail "the about window fell below the main window: $(names)"
 # Tab leaves the about text for "我同意", Return presses it; the main window takes the keyboard.

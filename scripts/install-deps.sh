@@ -11,21 +11,40 @@ PACKAGES=(
   cups printer-driver-cups-pdf
   openbox xdotool x11-utils
   python3-xlwt python3-openpyxl
+  locales
 )
+# Runs a command as root: directly when this is root, else through sudo without a password;
+# fails when neither can.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo -n "$@"
+  else
+    return 1
+  fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    SUDO="sudo -n"
-  else
+if [ ${#missing[@]} -gt 0 ]; then
+  if ! as_root true; then
     echo "缺少软件包，安装需要 root 权限（needs root to install packages）：${missing[*]}" >&2
     exit 1
   fi
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The desktop check runs the programs under zh_CN.UTF-8 as well as C.UTF-8.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  if as_root true; then
+    as_root sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+    as_root locale-gen >/dev/null
+  else
+    echo "没有 zh_CN.UTF-8 区域设置，生成它需要 root 权限；桌面检查在该区域设置下的部分不可信" >&2
+  fi
+fi

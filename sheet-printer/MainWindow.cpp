@@ -5,13 +5,11 @@
 
 #include "graphics/Jpeg.h"
 #include "report/Page.h"
-#include "report/Render.h"
 #include "spreadsheet/Reader.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 
 #include <QFileInfo>
-#include <QFont>
 
 #include <exception>
 
@@ -25,16 +23,6 @@ namespace {
 
 const QString kSong = QStringLiteral("宋体");
 
-// Lets the window's design face reach the installed face that stands in for it.
-void SubstituteDesignFace()
-{
-    static const bool done = [] {
-        QFont::insertSubstitution(kSong, report::InstalledFamily(kSong));
-        return true;
-    }();
-    (void)done;
-}
-
 } // namespace
 
 TMain::TMain(TComponent *owner) : TForm(owner), XLS(std::make_unique<spreadsheet::WorkbookReader>())
@@ -47,7 +35,6 @@ TMain::~TMain() = default;
 
 void TMain::BuildDesign()
 {
-    SubstituteDesignFace();
     SetCaption(QStringLiteral("Velmora（注：1.模板中的数据必须与导入学籍系统的完全一致；2.选择多名学生实现批量打印）"));
     SetBounds(0, 0, 798, 433);
     SetDesignFont(this, kSong, 13);

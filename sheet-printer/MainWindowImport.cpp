@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace vcl;
@@ -126,6 +127,15 @@ void TMain::InitGridHeader()
 {
     Sg->SetColCount(kRosterColumnCount);
     Sg->SetColWidth(0, 120);
+    // What the usual columns hold shows whole: names, dates, identity numbers, telephones.
+    const QString name = QStringLiteral("欧阳小明"), date = QStringLiteral("2010-09-01"),
+                  id = QStringLiteral("44010320100901123X"), phone = QStringLiteral("13800138000");
+    const std::pair<int, QString> samples[] = {
+        {1, name},  {3, date},  {9, id},     {14, name}, {15, date}, {24, date}, {31, phone},
+        {49, name}, {55, phone}, {57, id},   {60, name}, {66, phone}, {68, id},
+    };
+    for (const auto &[column, sample] : samples)
+        Sg->SetColSample(column, sample);
     QStringList headers;
     for (const RosterColumn &column : RosterColumns)
         headers << QString::fromUtf8(column.header);

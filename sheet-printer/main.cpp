@@ -14,6 +14,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
+    vcl::InstallInterfaceFace();
     vcl::Application->Title = QStringLiteral("Velmora");
     win32::SetRegistryFolder(SettingsFolder());
     vcl::Application->CreateForm(Main);

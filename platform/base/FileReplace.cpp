@@ -1,5 +1,6 @@
 // Replacing what a name in a folder holds with new bytes, through a temporary file.
 #include "FileReplace.h"
+#include "SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ bool Before(const timespec &a, const timespec &b)
 
 QString ErrnoText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return SystemErrorText(code);
 }
 
 bool WriteAllBytes(int fd, const QByteArray &bytes, int &code)

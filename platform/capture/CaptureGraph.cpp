@@ -4,6 +4,7 @@
 #include "CaptureWindow.h"
 
 #include "base/Exception.h"
+#include "base/SystemError.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -211,7 +212,7 @@ void TFilterGraph::SetActive(bool active)
         auto device = std::make_unique<CaptureDevice>();
         if (!device->Open(*source_->moniker_))
             throw vcl::Exception(QStringLiteral("无法打开视频设备 %1: %2")
-                                     .arg(*source_->moniker_, QString::fromLocal8Bit(std::strerror(device->Error()))));
+                                     .arg(*source_->moniker_, win32::SystemErrorText(device->Error())));
         device_ = std::move(device);
     }
     active_ = true;

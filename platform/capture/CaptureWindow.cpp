@@ -4,6 +4,7 @@
 #include "DriverDialogs.h"
 
 #include "graphics/Bmp.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>

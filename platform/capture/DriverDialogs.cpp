@@ -1,5 +1,6 @@
 // The capture driver's format and source dialogs.
 #include "DriverDialogs.h"
+#include "base/SystemError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,7 +126,7 @@ bool RunFormatDialog(QWidget *parent, CaptureDevice &device)
         }
         note->setText(device.Error() == EBUSY
                           ? QStringLiteral("无法更改分辨率:摄像设备正被其他程序使用.")
-                          : QStringLiteral("无法更改分辨率:%1").arg(QString::fromLocal8Bit(std::strerror(device.Error()))));
+                          : QStringLiteral("无法更改分辨率:%1").arg(win32::SystemErrorText(device.Error())));
         note->show();
     });
     return dialog.exec() == QDialog::Accepted;

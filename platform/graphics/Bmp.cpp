@@ -3,6 +3,7 @@
 #include "Jpeg.h"
 #include "PictureFile.h"
 #include "base/Exception.h"
+#include "base/SystemError.h"
 
 #include <QSaveFile>
 
@@ -368,7 +369,7 @@ void SaveBmpFile(const Bitmap &bitmap, const QString &path)
     QSaveFile file(path);
     auto fail = [&] {
         throw vcl::Exception(QStringLiteral("无法写入图片\"%1\":%2")
-                                 .arg(path, file.errorString()));
+                                 .arg(path, win32::FileErrorText(file)));
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();

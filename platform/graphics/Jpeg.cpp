@@ -23,14 +23,69 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    int code;
 };
 
 [[noreturn]] void FailJump(j_common_ptr cinfo)
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
+    err->code = cinfo->err->msg_code;
     std::longjmp(err->jump, 1);
+}
+
+// The operator's text for a libjpeg message code.
+QString JpegErrorText(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JERR_INPUT_EOF:
+    case JWRN_HIT_MARKER:
+        return QStringLiteral("JPEG文件不完整,数据提前结束");
+    case JERR_INPUT_EMPTY:
+    case JERR_NO_IMAGE:
+    case JERR_EMPTY_IMAGE:
+        return QStringLiteral("JPEG文件中没有图片数据");
+    case JERR_NO_SOI:
+        return QStringLiteral("不是JPEG文件");
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JERR_BAD_DCT_COEF:
+    case JERR_BAD_HUFF_TABLE:
+    case JERR_HUFF_CLEN_OVERFLOW:
+    case JERR_HUFF_MISSING_CODE:
+    case JERR_NO_HUFF_TABLE:
+    case JERR_NO_QUANT_TABLE:
+    case JERR_BAD_LENGTH:
+    case JERR_BAD_COMPONENT_ID:
+    case JERR_BAD_SAMPLING:
+    case JERR_DHT_INDEX:
+    case JERR_DQT_INDEX:
+    case JERR_UNKNOWN_MARKER:
+        return QStringLiteral("JPEG数据已损坏");
+    case JERR_SOF_DUPLICATE:
+    case JERR_SOF_NO_SOS:
+    case JERR_SOI_DUPLICATE:
+    case JERR_SOS_NO_SOF:
+    case JERR_EOI_EXPECTED:
+        return QStringLiteral("JPEG文件结构无效");
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_BAD_PRECISION:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_BAD_J_COLORSPACE:
+    case JERR_COMPONENT_COUNT:
+        return QStringLiteral("不支持的JPEG格式");
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        return QStringLiteral("图片尺寸超出JPEG的上限");
+    case JERR_OUT_OF_MEMORY:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("JPEG处理出错(错误号 %1)").arg(code);
+    }
 }
 
 void ErrorExit(j_common_ptr cinfo)
@@ -63,7 +118,7 @@ void InstallErrorManager(ErrorManager &err)
     err.pub.error_exit = ErrorExit;
     err.pub.emit_message = EmitMessage;
     err.pub.output_message = OutputMessage;
-    err.message[0] = '\0';
+    err.code = 0;
 }
 
 // Source manager over a buffer that holds the whole stream.
@@ -195,7 +250,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
     DecompressGuard guard{&cinfo};
 
     if (setjmp(err.jump))
-        throw vcl::Exception(PictureError(path, QString::fromLocal8Bit(err.message)));
+        throw vcl::Exception(PictureError(path, JpegErrorText(err.code)));
 
     jpeg_create_decompress(&cinfo);
     src.data = reinterpret_cast<const JOCTET *>(data.constData());
@@ -330,8 +385,7 @@ QByteArray EncodeJpeg(const Bitmap &bitmap, int quality)
     CompressGuard guard{&cinfo, &dest};
 
     if (setjmp(err.jump))
-        throw vcl::Exception(QStringLiteral("无法压缩图片:%1")
-                                 .arg(QString::fromLocal8Bit(err.message)));
+        throw vcl::Exception(QStringLiteral("无法压缩图片:%1").arg(JpegErrorText(err.code)));
 
     jpeg_create_compress(&cinfo);
     dest.pub.init_destination = InitDestination;

@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include "base/Exception.h"
+#include "base/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ QByteArray ReadPictureFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw vcl::Exception(PictureError(path, file.errorString()));
+        throw vcl::Exception(PictureError(path, win32::FileErrorText(file)));
     const qint64 size = file.size();
     if (size > kMaxPictureFileBytes)
         throw vcl::Exception(PictureError(path, QStringLiteral("文件太大(%1字节)").arg(size)));
@@ -33,7 +34,7 @@ QByteArray ReadPictureFile(const QString &path)
     while (got < size) {
         const qint64 n = file.read(data.data() + got, size - got);
         if (n < 0)
-            throw vcl::Exception(PictureError(path, file.errorString()));
+            throw vcl::Exception(PictureError(path, win32::FileErrorText(file)));
         if (n == 0)
             break; // the file shrank while we read it
         got += n;

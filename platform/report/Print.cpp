@@ -5,13 +5,18 @@
 #include "base/Exception.h"
 #include "vcl/Printers.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
+
+#include <algorithm>
 
 namespace report {
 
@@ -70,6 +75,9 @@ DirectPrintRun::DirectPrintRun(int jobs, QWidget *parent)
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     progress_->setValue(0);
+    // Wide enough that the window manager shows the caption whole beside its buttons.
+    progress_->setMinimumWidth(std::max(progress_->sizeHint().width(),
+                                        QFontMetrics(progress_->font()).horizontalAdvance(progress_->windowTitle()) + 200));
     progress_->show();
     QCoreApplication::processEvents();
 }
@@ -124,6 +132,12 @@ void ShowPreview(const Page &page, QWidget *parent)
     QString failure;
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
+    // Readable at once: the whole screen, the page as wide as the window.
+    if (auto *fitWidth = preview.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *view = preview.findChild<QPrintPreviewWidget *>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
         try {
             PrintOn(page, *target);

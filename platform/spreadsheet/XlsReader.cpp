@@ -3,6 +3,7 @@
 
 #include "CompoundFile.h"
 #include "XlsxReader.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 #include <QHash>
@@ -875,7 +876,7 @@ Workbook ReadXls(const QString &path, const ReadLimits &limits, const StopReques
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Fail(ReadErrorKind::NotAWorkbook,
-             QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
+             QStringLiteral("无法打开文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
     }
     if (file.size() > limits.maxFileBytes)
         ThrowTooLarge();

@@ -2,6 +2,7 @@
 #include "XlsxReader.h"
 
 #include "CompoundFile.h"
+#include "base/SystemError.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -177,7 +178,7 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             Fail(ReadErrorKind::NotAWorkbook,
-                 QStringLiteral("无法打开文件\"%1\".%2").arg(path, file.errorString()));
+                 QStringLiteral("无法打开文件\"%1\".%2").arg(path, win32::FileErrorText(file)));
         }
         if (file.size() > limits.maxFileBytes)
             TooLarge();

@@ -57,6 +57,25 @@ QWidget *DialogOwner()
     return Showing(main) ? main : nullptr;
 }
 
+QColor DisabledTextColor()
+{
+    return QColor(0x6D, 0x6D, 0x6D);
+}
+
+QString InterfaceFamily(const QString &design)
+{
+    if (design.startsWith(QStringLiteral("楷体")))
+        return QStringLiteral("AR PL UKai CN");
+    return QStringLiteral("Noto Sans CJK SC");
+}
+
+void InstallInterfaceFace()
+{
+    QFont f = QApplication::font();
+    f.setFamilies({InterfaceFamily(QString())});
+    QApplication::setFont(f);
+}
+
 int MinimumFontPixels()
 {
     return static_cast<int>(std::nearbyint(9.0 * ScreenDpi() / 72.0));
@@ -317,14 +336,20 @@ void TControl::ApplyFont()
     if (!widget_ || !HasFont())
         return;
     QFont f = widget_->font();
-    f.setFamily(font_.Name());
+    f.setFamily(InterfaceFamily(font_.Name()));
     f.setPixelSize(DrawnFontPixels());
     f.setBold(font_.Bold());
     widget_->setFont(f);
+    // The font's colour is the text colour of an enabled control; a disabled one is drawn in
+    // the grey text colour whatever its font says.
     QPalette p = widget_->palette();
-    p.setColor(QPalette::WindowText, font_.Color());
-    p.setColor(QPalette::Text, font_.Color());
-    p.setColor(QPalette::ButtonText, font_.Color());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, font_.Color());
+        p.setColor(group, QPalette::Text, font_.Color());
+        p.setColor(group, QPalette::ButtonText, font_.Color());
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, DisabledTextColor());
     widget_->setPalette(p);
 }
 

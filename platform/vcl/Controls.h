@@ -304,6 +304,14 @@ T *MakeControl(TComponent *owner, TWinControl *parent, const char *name, int lef
 // Visits a control and every control inside it, parent before children, in order.
 void ForEachControl(TControl *root, const std::function<void(TControl *)> &fn);
 
+// The installed face a design face is drawn in on screen: the Kai face for "楷体_GB2312" and its
+// kin, the interface's sans CJK face for every other one, whatever the locale.
+QString InterfaceFamily(const QString &design);
+// The text colour of a disabled control.
+QColor DisabledTextColor();
+// Makes the interface face the application's default, so that boxes and dialogs use it too.
+void InstallInterfaceFace();
+
 // The smallest font drawn on screen: 9 points at the screen's resolution, in pixels.
 int MinimumFontPixels();
 

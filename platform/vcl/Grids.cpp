@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -20,6 +21,71 @@ namespace vcl {
 namespace {
 
 const QString kIndexError = QStringLiteral("表格行列号超出范围");
+
+// A cell's text starts this far inside its cell; what does not fit is cut off at the cell's
+// edge, with no ellipsis.
+constexpr int kTextMargin = 2;
+
+void DrawCellText(QPainter *painter, const QRect &cell, const QString &text, const QColor &colour)
+{
+    if (text.isEmpty())
+        return;
+    painter->save();
+    painter->setClipRect(cell, Qt::IntersectClip);
+    painter->setPen(colour);
+    painter->drawText(cell.adjusted(kTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      text);
+    painter->restore();
+}
+
+// Draws a title cell: the style's header face without text, then the text as in a data cell.
+void DrawTitleCell(QPainter *painter, QStyleOptionHeader &option, const QWidget *widget)
+{
+    const QString text = option.text;
+    option.text.clear();
+    // The style leaves an empty clip region behind when the painter had none.
+    painter->save();
+    widget->style()->drawControl(QStyle::CE_Header, &option, painter, widget);
+    painter->restore();
+    const QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    DrawCellText(painter, option.rect, text, option.palette.color(group, QPalette::ButtonText));
+}
+
+// Data cells: the style's cell face (selection, focus) without text, then the text. The current
+// cell of a grid that has the keyboard shows its focus frame, not the selection colour, unless
+// whole rows are selected; with no cell selected it shows neither.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    GridCellDelegate(const int *options, QObject *parent) : QStyledItemDelegate(parent), options_(options) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if ((opt.state & QStyle::State_HasFocus) && !(*options_ & goRowSelect)) {
+            // A current cell outside the selection (the program cleared it) shows nothing.
+            if (opt.state & QStyle::State_Selected)
+                opt.state &= ~QStyle::State_Selected;
+            else
+                opt.state &= ~QStyle::State_HasFocus;
+        }
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const QColor colour =
+            opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
+        DrawCellText(painter, opt.rect, text, colour);
+    }
+
+private:
+    const int *options_;
+};
 
 } // namespace
 
@@ -100,6 +166,7 @@ public:
         setSectionsMovable(false);
         setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setMinimumSectionSize(1);
+        setTextElideMode(Qt::ElideNone);
     }
 
     QSize sizeHint() const override
@@ -112,6 +179,29 @@ public:
     }
 
     TStringGrid *g_;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                              : QString();
+        const int visual = visualIndex(logicalIndex);
+        const int last = count() - 1;
+        option.position = count() == 1 ? QStyleOptionHeader::OnlyOneSection
+                          : visual == 0 ? QStyleOptionHeader::Beginning
+                          : visual == last ? QStyleOptionHeader::End
+                                           : QStyleOptionHeader::Middle;
+        if (!isEnabled())
+            option.state &= ~QStyle::State_Enabled;
+        DrawTitleCell(painter, option, this);
+    }
 };
 
 // Cell (0, 0) when the grid has both a fixed row and a fixed column: drawn as a title; its right
@@ -147,7 +237,7 @@ protected:
         option.position = QStyleOptionHeader::OnlyOneSection;
         option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         option.text = g_ ? g_->Cell(0, 0) : QString();
-        style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+        DrawTitleCell(&painter, option, this);
     }
 
     void mousePressEvent(QMouseEvent *e) override
@@ -159,10 +249,12 @@ protected:
     {
         const QPoint p = e->position().toPoint();
         if (drag_ != None && g_ && (e->buttons() & Qt::LeftButton)) {
-            if (drag_ == Width)
+            if (drag_ == Width) {
+                g_->dragged_[0] = true;
                 g_->SetColWidth(0, std::max(0, p.x()));
-            else
+            } else {
                 g_->SetRowHeight(0, std::max(1, p.y()));
+            }
             g_->sized_ = true;
             return;
         }
@@ -267,7 +359,11 @@ TStringGrid::TStringGrid(TComponent *owner) : TWinControl(owner, new GridView)
 
     cells_.resize(static_cast<size_t>(cols_) * rows_);
     widths_.assign(static_cast<size_t>(cols_), 64);
+    samples_.assign(static_cast<size_t>(cols_), QString());
+    dragged_.assign(static_cast<size_t>(cols_), false);
     view_->setModel(model_);
+    view_->setItemDelegate(new GridCellDelegate(&options_, view_));
+    view_->setTextElideMode(Qt::ElideNone);
     view_->setWordWrap(false);
     view_->setTabKeyNavigation(false);
     left_->setDefaultSectionSize(rowHeight_ + GridLineWidth());
@@ -384,6 +480,8 @@ void TStringGrid::Resize(int cols, int rows)
     cols_ = cols;
     rows_ = rows;
     widths_.resize(static_cast<size_t>(cols), 64);
+    samples_.resize(static_cast<size_t>(cols));
+    dragged_.resize(static_cast<size_t>(cols), false);
     model_->EndReset();
     applying_ = false;
     ApplyColumnWidths();
@@ -499,7 +597,7 @@ void TStringGrid::SetColWidth(int col, int width)
 {
     if (col < 0 || col >= cols_)
         return;
-    width = std::max(0, width);
+    width = std::max(width, FittedWidth(col));
     widths_[static_cast<size_t>(col)] = width;
     if (col < fixedCols_) {
         left_->updateGeometry();
@@ -549,6 +647,35 @@ void TStringGrid::SetDefaultRowHeight(int h)
     view_->Relayout();
 }
 
+void TStringGrid::SetColSample(int col, const QString &sample)
+{
+    if (col < 0 || col >= cols_)
+        return;
+    samples_[static_cast<size_t>(col)] = sample;
+    SetColWidth(col, ColWidth(col));
+}
+
+int TStringGrid::FittedWidth(int col) const
+{
+    const QString &sample = samples_[static_cast<size_t>(col)];
+    if (sample.isEmpty() || dragged_[static_cast<size_t>(col)])
+        return 0;
+    return QFontMetrics(view_->font()).horizontalAdvance(sample) + 2 * kTextMargin;
+}
+
+void TStringGrid::FitColumns()
+{
+    for (int c = 0; c < cols_; ++c)
+        if (FittedWidth(c) > widths_[static_cast<size_t>(c)])
+            SetColWidth(c, widths_[static_cast<size_t>(c)]);
+}
+
+void TStringGrid::ApplyFont()
+{
+    TWinControl::ApplyFont();
+    FitColumns();
+}
+
 void TStringGrid::ApplyColumnWidths()
 {
     applying_ = true;
@@ -572,8 +699,11 @@ void TStringGrid::SectionResized(Qt::Orientation orientation, int section, int s
         return;
     if (orientation == Qt::Horizontal) {
         const int col = section + fixedCols_;
-        if (col < cols_)
+        if (col < cols_) {
             widths_[static_cast<size_t>(col)] = std::max(0, size - GridLineWidth());
+            if (pressing_)
+                dragged_[static_cast<size_t>(col)] = true;
+        }
     }
     if (pressing_)
         sized_ = true;
@@ -583,6 +713,7 @@ void TStringGrid::ScaleDesign(double factor)
 {
     for (int c = 0; c < cols_; ++c)
         SetColWidth(c, static_cast<int>(std::nearbyint(widths_[static_cast<size_t>(c)] * factor)));
+    FitColumns();
     const int title = static_cast<int>(std::nearbyint(titleHeight_ * factor));
     SetDefaultRowHeight(static_cast<int>(std::nearbyint(rowHeight_ * factor)));
     if (fixedRows_ > 0)
@@ -673,6 +804,11 @@ void TStringGrid::SetSelection(const TGridRect &r)
 {
     if (rows_ <= fixedRows_ || cols_ <= fixedCols_)
         return;
+    // A rectangle before the first cell selects nothing: no cell is drawn selected.
+    if (r.Left < 0 || r.Top < 0) {
+        view_->selectionModel()->clearSelection();
+        return;
+    }
     auto row = [&](int v) { return std::clamp(v, fixedRows_, rows_ - 1) - fixedRows_; };
     auto col = [&](int v) { return std::clamp(v, fixedCols_, cols_ - 1) - fixedCols_; };
     syncing_ = true;

@@ -57,7 +57,12 @@ public:
     void SetRow(int row, const QStringList &texts);
 
     int ColWidth(int col) const;
+    // Sets a column's width; a column with a sample stays at least as wide as its sample needs.
     void SetColWidth(int col, int width);
+    // What the column usually holds (a name, an 18-digit number, a date): the column is kept
+    // wide enough to show it whole in the grid's font, as the font changes, until the operator
+    // drags the column's width, which then stays.
+    void SetColSample(int col, const QString &sample);
     int RowHeight(int row) const;
     void SetRowHeight(int row, int height);
     int DefaultRowHeight() const { return rowHeight_; }
@@ -73,6 +78,7 @@ public:
     void SetCurrentRow(int row);
     // Selected cells (after a range selection the rows from Top to Bottom).
     TGridRect Selection() const;
+    // A rectangle whose left or top is negative clears the selection.
     void SetSelection(const TGridRect &r);
     // The first data row and column on show.
     int TopRow() const;
@@ -99,6 +105,7 @@ public:
 
 protected:
     std::vector<QWidget *> InputWidgets() const override;
+    void ApplyFont() override;
     bool FilterEvent(QObject *watched, QEvent *event) override;
 
 private:
@@ -112,6 +119,9 @@ private:
     void SyncCurrent();
     void ApplyOptions();
     void ApplyColumnWidths();
+    // The width the column's sample needs in the grid's font (0 without one, or once dragged).
+    int FittedWidth(int col) const;
+    void FitColumns();
     void ApplyHeaders();
     void CurrentMoved(int col, int row);
     void SectionResized(Qt::Orientation orientation, int section, int size);
@@ -130,6 +140,8 @@ private:
     int titleHeight_ = 24;
     std::vector<QString> cells_;
     std::vector<int> widths_;
+    std::vector<QString> samples_;
+    std::vector<bool> dragged_;
     bool syncing_ = false;
     bool applying_ = false;
     bool layoutPosted_ = false;

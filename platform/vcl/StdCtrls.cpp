@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -249,7 +250,7 @@ void TPanel::Paint(QPainter &p)
         p.drawLine(r.topRight(), r.bottomRight());
     }
     if (!caption_.isEmpty()) {
-        p.setPen(font_.Color());
+        p.setPen(widget_->isEnabled() ? font_.Color() : DisabledTextColor());
         p.drawText(r, Qt::AlignCenter, caption_);
     }
     if (OnPaint) {
@@ -297,11 +298,76 @@ TLabel::TLabel(TComponent *owner) : TControl(owner, new QLabel)
 void TLabel::SetCaption(const QString &caption)
 {
     caption_ = caption;
+    ShowCaption();
+}
+
+void TLabel::ShowCaption()
+{
+    auto *l = static_cast<QLabel *>(widget_);
     // The programs break lines with CR (or CR LF); the label shows each as a line break.
-    QString shown = caption;
+    QString shown = caption_;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    static_cast<QLabel *>(widget_)->setText(shown);
+    if (ellipsis_ == epPathEllipsis) {
+        const QFontMetrics fm(l->font());
+        const int room = l->contentsRect().width();
+        const bool fits = fm.horizontalAdvance(shown) <= room;
+        l->setToolTip(fits ? QString() : caption_);
+        if (!fits) {
+            // What comes before the first separator (the caption's own words and the root) and
+            // the file name stay; the folders lose their start, the nearest folders show.
+            auto separator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+            int first = -1, last = -1;
+            for (int i = 0; i < shown.size(); ++i)
+                if (separator(shown[i])) {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                }
+            const QString lead = shown.left(first + 1), name = shown.mid(last + 1);
+            const int left = room - fm.horizontalAdvance(lead) - fm.horizontalAdvance(name);
+            if (first >= 0 && last > first && left > fm.horizontalAdvance(QStringLiteral("……/")))
+                shown = lead + fm.elidedText(shown.mid(first + 1, last - first), Qt::ElideLeft, left) + name;
+            else
+                shown = fm.elidedText(shown, Qt::ElideMiddle, room);
+        }
+    }
+    l->setText(shown);
+    PlaceText();
+}
+
+void TLabel::PlaceText()
+{
+    auto *l = static_cast<QLabel *>(widget_);
+    Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    if (layout_ == tlTop && !l->wordWrap() && !l->text().contains(QLatin1Char('\n')) &&
+        l->contentsRect().height() < QFontMetrics(l->font()).height())
+        v = Qt::AlignVCenter;
+    l->setAlignment((l->alignment() & Qt::AlignHorizontal_Mask) | v);
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition e)
+{
+    ellipsis_ = e;
+    ShowCaption();
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);
+    if (ellipsis_ != epNone)
+        ShowCaption();
+    else
+        PlaceText();
+}
+
+void TLabel::ApplyFont()
+{
+    TControl::ApplyFont();
+    if (ellipsis_ != epNone)
+        ShowCaption();
+    else
+        PlaceText();
 }
 
 QSize TLabel::CaptionShortfall() const
@@ -320,14 +386,14 @@ void TLabel::SetAlignment(TAlignment a)
 
 void TLabel::SetLayout(TTextLayout t)
 {
-    auto *l = static_cast<QLabel *>(widget_);
-    Qt::Alignment h = l->alignment() & Qt::AlignHorizontal_Mask;
-    l->setAlignment(h | (t == tlCenter ? Qt::AlignVCenter : t == tlBottom ? Qt::AlignBottom : Qt::AlignTop));
+    layout_ = t;
+    PlaceText();
 }
 
 void TLabel::SetWordWrap(bool w)
 {
     static_cast<QLabel *>(widget_)->setWordWrap(w);
+    PlaceText();
 }
 
 void TLabel::SetTransparent(bool t)

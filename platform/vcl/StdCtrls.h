@@ -34,6 +34,7 @@ public:
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TEllipsisPosition { epNone, epPathEllipsis };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 class TPanel : public TWinControl {
@@ -72,6 +73,22 @@ public:
     void SetLayout(TTextLayout l);
     void SetWordWrap(bool w);
     void SetTransparent(bool t);
+    // epPathEllipsis: a caption too wide for the label keeps its start and its last path part
+    // (the file name) and loses the middle of the folder part to "…"; the whole caption is the
+    // label's tooltip. The caption itself stays whole.
+    void SetEllipsisPosition(TEllipsisPosition e);
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    void ApplyFont() override;
+
+private:
+    void ShowCaption();
+    // A single line at the top of a label lower than the font's line is centred, which keeps
+    // its ink inside the label: the line's height holds room above the ideographs.
+    void PlaceText();
+    TEllipsisPosition ellipsis_ = epNone;
+    TTextLayout layout_ = tlTop;
 };
 
 class TEdit : public TWinControl {

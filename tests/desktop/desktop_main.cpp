@@ -11,5 +11,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
+    vcl::InstallInterfaceFace();
     return RUN_ALL_TESTS();
 }

@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QTableView>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -562,8 +565,13 @@ TEST_F(ImportTest, FormDesign)
     EXPECT_EQ(excelopen->TabSheet3->Caption(), QStringLiteral("万能导入"));
     EXPECT_EQ(excelopen->Image1->Picture().size(), QSize(1664, 443));
     EXPECT_EQ(excelopen->StringGrid1->ColCount(), 7);
-    // Design widths scale with the screen's resolution.
-    EXPECT_EQ(excelopen->StringGrid1->ColWidth(3), static_cast<int>(std::nearbyint(103 * ScreenDpi() / 120.0)));
+    // Design widths scale with the screen's resolution; the identity number's column is as wide
+    // as an 18-digit number needs in the grid's font.
+    EXPECT_EQ(excelopen->StringGrid1->ColWidth(4), static_cast<int>(std::nearbyint(90 * ScreenDpi() / 120.0)));
+    const QFontMetrics fm(excelopen->StringGrid1->View()->font());
+    EXPECT_EQ(excelopen->StringGrid1->ColWidth(3),
+              std::max(static_cast<int>(std::nearbyint(103 * ScreenDpi() / 120.0)),
+                       fm.horizontalAdvance(QStringLiteral("44010320100901123X")) + 4));
     EXPECT_EQ(excelopen->SpinEdit3->MinValue(), excelopen->SpinEdit3->MaxValue()); // no bounds
     excelopen->SpinEdit3->SetValue(-5);
     EXPECT_EQ(excelopen->SpinEdit3->Value(), -5);

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "vcl/ScriptedUi.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -259,6 +261,74 @@ TEST_F(GridInputTest, WidthsSurviveChangesOfShape)
     EXPECT_EQ(grid->CellRect(1, 1).left(), 31);
     EXPECT_EQ(grid->CellRect(3, 1).left(), 31 + 65 + 101);
     EXPECT_EQ(grid->CellRect(2, 0).width(), 100);
+}
+
+// A column with a sample is as wide as the sample in the grid's font, with the text's margins,
+// through font changes; once the operator drags its border the dragged width stays.
+TEST_F(GridInputTest, ColumnsFitTheirSamplesUntilTheOperatorDragsThem)
+{
+    Build(7, 30, kRowSelectOptions, 900, 300);
+    const QString name = QStringLiteral("王小明"), id = QStringLiteral("44010320100901123X");
+    grid->SetColWidth(1, 20);
+    grid->SetColSample(1, name);
+    grid->SetColSample(3, id);
+    auto needs = [&](const QString &text) { return QFontMetrics(grid->View()->font()).horizontalAdvance(text) + 4; };
+    EXPECT_EQ(grid->ColWidth(1), needs(name));
+    EXPECT_EQ(grid->ColWidth(3), needs(id));
+    EXPECT_EQ(grid->ColWidth(2), 64); // no sample: the width the program set
+
+    grid->Font().SetHeight(grid->Font().Height() * 2);
+    EXPECT_GT(needs(id), 2 * 64);
+    EXPECT_EQ(grid->ColWidth(1), needs(name));
+    EXPECT_EQ(grid->ColWidth(3), needs(id));
+    // A program width above the sample's stays.
+    grid->SetColWidth(1, needs(name) + 30);
+    EXPECT_EQ(grid->ColWidth(1), needs(name) + 30);
+
+    // The operator narrows the number's column: it stays so when the font changes again.
+    const int title = grid->RowHeight(0) / 2;
+    const QRect c3 = grid->CellRect(3, 0);
+    GridDrag(grid, QPoint(c3.right() + 1, title), QPoint(c3.right() - 59, title));
+    const int dragged = grid->ColWidth(3);
+    EXPECT_EQ(dragged, needs(id) - 60);
+    grid->Font().SetHeight(grid->Font().Height() + 2);
+    EXPECT_EQ(grid->ColWidth(3), dragged);
+}
+
+// A text wider than its cell is cut at the cell's edge, not shortened with "…": the part that
+// shows is drawn exactly as the same text in a wide column, from 2 pixels inside the cell.
+TEST_F(GridInputTest, TextsTooWideAreCutAtTheCellEdge)
+{
+    const QString id = QStringLiteral("440103201009011234");
+    grid->SetColWidth(3, 500);
+    grid->SetRow(1, {QStringLiteral("1"), QStringLiteral("王小明"), QString(), id});
+    grid->SetCell(3, 0, id);
+    grid->SetCurrentRow(5);
+    auto ink = [&](int row, int width) {
+        const QRect cell = grid->CellRect(3, row);
+        QImage shot = grid->View()->grab().toImage();
+        const QPoint origin = grid->View()->contentsRect().topLeft();
+        return shot.copy(QRect(cell.topLeft() + origin, QSize(width, cell.height())));
+    };
+    // The cell's last pixels hold the title's edge: the shots stop short of them.
+    const QImage wide = ink(1, 56), wideTitle = ink(0, 56);
+    grid->SetColWidth(3, 60);
+    EXPECT_EQ(grid->ColWidth(3), 60);
+    EXPECT_EQ(ink(1, 56), wide);
+    EXPECT_EQ(ink(0, 56), wideTitle);
+    // The text, title or data, starts 2 pixels inside the cell: the first columns hold no ink.
+    auto firstInk = [](const QImage &cell) {
+        const int background = qGray(cell.pixel(0, cell.height() / 2));
+        for (int x = 0; x < cell.width(); ++x)
+            for (int y = 0; y < cell.height(); ++y)
+                if (qGray(cell.pixel(x, y)) < background - 80)
+                    return x;
+        return -1;
+    };
+    for (const QImage &cell : {wide, wideTitle}) {
+        EXPECT_GE(firstInk(cell), 2);
+        EXPECT_LE(firstInk(cell), 4);
+    }
 }
 
 TEST_F(GridInputTest, WholeRowIsMarkedFromTheStart)

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -266,15 +267,22 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
     QByteArray badFrame = good;
     badFrame[FindMarker(good, 0xC0) + 4] = 3; // sample precision 3 bits
 
-    struct Case { const char *name; QByteArray data; } cases[] = {
-        {"half.jpg", good.left(good.size() / 2)},
-        {"no-end.jpg", good.left(good.size() - 2)},
-        {"header-only.jpg", good.left(sos)},
-        {"marker-in-scan.jpg", markerInScan},
-        {"bad-frame.jpg", badFrame},
-        {"empty.jpg", QByteArray()},
-        {"soi-only.jpg", good.left(2)},
-        {"text.jpg", QByteArray("just some text, not a picture")},
+    // The reason is Chinese: the decoder's own English text shows nowhere.
+    const char *incomplete = "JPEG文件不完整,数据提前结束";
+    struct Case { const char *name; QByteArray data; const char *reason; } cases[] = {
+        {"half.jpg", good.left(good.size() / 2), incomplete},
+        {"no-end.jpg", good.left(good.size() - 2), nullptr},
+        {"header-only.jpg", good.left(sos), incomplete},
+        {"marker-in-scan.jpg", markerInScan, nullptr},
+        {"bad-frame.jpg", badFrame, "不支持的JPEG格式"},
+        {"empty.jpg", QByteArray(), nullptr},
+        {"soi-only.jpg", good.left(2), incomplete},
+        {"text.jpg", QByteArray("just some text, not a picture"), "不是JPEG文件"},
+    };
+    auto latinOutside = [](QString message, const QString &path) {
+        message.remove(path);
+        message.remove(QStringLiteral("JPEG"));
+        return message.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -282,11 +290,17 @@ TEST(Jpeg, DamagedTruncatedAndForeignFilesAreErrorsNamingTheFile)
         const QString message = testsupport::ErrorOf([&] { graphics::LoadJpegFile(path); });
         EXPECT_FALSE(message.isEmpty()) << c.name << " was accepted";
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+        }
+        EXPECT_FALSE(latinOutside(message, path)) << message.toStdString();
         EXPECT_THROW(graphics::DecodeJpeg(c.data), vcl::Exception) << c.name;
         EXPECT_THROW(graphics::DecodeJpegScaled(c.data, QSize(4, 4)), vcl::Exception) << c.name;
     }
     const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
-    EXPECT_TRUE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(missing); }).contains(missing));
+    const QString notThere = testsupport::ErrorOf([&] { graphics::LoadJpegFile(missing); });
+    EXPECT_TRUE(notThere.contains(missing));
+    EXPECT_TRUE(notThere.contains(QStringLiteral("文件或文件夹不存在"))) << notThere.toStdString();
     EXPECT_FALSE(testsupport::ErrorOf([&] { graphics::LoadJpegFile(dir.path()); }).isEmpty()) << "a folder";
 }
 
