@@ -2,6 +2,8 @@
 #include "CaptureDevice.h"
 #include "V4l2Queries.h"
 
+#include "base/SystemError.h"
+
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -134,7 +136,7 @@ QString CameraErrorText(int error)
     case ENOMEM: return QStringLiteral("内存不足");
     case EINVAL: return QStringLiteral("摄像设备不支持所需的画面格式");
     case EIO: return QStringLiteral("摄像设备读写出错");
-    default: return QStringLiteral("摄像设备出错(错误号 %1)").arg(error);
+    default: return QStringLiteral("摄像设备出错:%1").arg(win32::SystemErrorText(error));
     }
 }
 
