@@ -1,3 +1,4 @@
+// The programs' one exception type: a message for the user.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// GB18030 text through iconv: encoding and decoding that never fail.
 #include "Gb18030.h"
 
 #include <cerrno>

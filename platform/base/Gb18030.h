@@ -1,3 +1,4 @@
+// GB18030 text, for files shared with the Chinese code page: encoding and decoding that never fail.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Windows bitmap files: every common depth and compression read, 24-bit files written.
 #include "Bmp.h"
 
 #include "Jpeg.h"

@@ -1,3 +1,4 @@
+// Windows bitmap files read and written, and the loader that tells a JPEG from a bitmap by content.
 #pragma once
 
 #include "Bitmap.h"

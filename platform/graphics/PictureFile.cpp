@@ -1,3 +1,4 @@
+// Whole picture files read into memory under a size limit, and the message for unreadable ones.
 #include "PictureFile.h"
 
 #include "base/Exception.h"

@@ -1,3 +1,4 @@
+// Whole picture files read into memory under a size limit, and the message for unreadable ones.
 #pragma once
 
 #include <QByteArray>

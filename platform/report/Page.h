@@ -1,3 +1,4 @@
+// A page description for the report engine: band positions and named items.
 #pragma once
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// Printing a page: printer choice, direct print runs with their progress window, the preview.
 #pragma once
 
 #include "report/Page.h"

@@ -1,3 +1,4 @@
+// Drawing a page with QPainter: installed faces, label layout, shapes, images; PDF files.
 #pragma once
 
 #include "report/Page.h"

@@ -1,3 +1,4 @@
+// A report template whose texts and pictures change between print runs.
 #pragma once
 
 #include "report/Page.h"

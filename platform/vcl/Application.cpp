@@ -1,3 +1,4 @@
+// The application: forms in creation order, the message loop, the error box, the program folder.
 #include "Application.h"
 
 #include "Ui.h"

@@ -1,3 +1,4 @@
+// The application: forms in creation order, the message loop, the error box, Qt's Chinese texts.
 #pragma once
 
 #include "Controls.h"

@@ -1,3 +1,4 @@
+// Page controls over a Qt tab bar: tab sheets, the active page, the tab height.
 #include "ComCtrls.h"
 
 #include <QTabBar>

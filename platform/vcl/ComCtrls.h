@@ -1,3 +1,4 @@
+// Page controls: pages under a row of tabs, one page shown at a time.
 #pragma once
 
 #include "Controls.h"

@@ -1,3 +1,4 @@
+// Components, controls, fonts and forms over Qt widgets; dialog owners and caption fitting.
 #include "Controls.h"
 
 #include "Application.h"

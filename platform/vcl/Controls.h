@@ -1,3 +1,4 @@
+// Components, controls, fonts and forms over Qt widgets.
 #pragma once
 
 // Components, controls and forms with the property and event semantics the programs rely on,

@@ -1,3 +1,4 @@
+// The INI settings file: lines parsed and kept byte for byte, each write a whole new file.
 #include "IniFile.h"
 
 #include "base/Exception.h"

@@ -1,3 +1,4 @@
+// INI settings files in GB18030: names without case, trimmed values, whole-file writes.
 #pragma once
 
 #include <QString>

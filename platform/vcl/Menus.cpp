@@ -1,3 +1,4 @@
+// Menu items and the context menu, built into a Qt menu at each popup.
 #include "Menus.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// The system's printers and the printer dialogs, behind one replaceable interface.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Size and resolution of the primary screen, which tests may replace.
 #pragma once
 
 namespace vcl {

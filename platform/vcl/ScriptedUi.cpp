@@ -1,3 +1,4 @@
+// The tests' stand-in for boxes and dialogs: each one recorded, scripted answers given.
 #include "ScriptedUi.h"
 
 namespace vcl {

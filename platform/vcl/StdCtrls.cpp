@@ -1,3 +1,4 @@
+// The standard controls over Qt widgets, and how much room a caption lacks as drawn.
 #include "StdCtrls.h"
 
 #include "Ui.h"

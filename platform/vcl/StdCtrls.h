@@ -1,3 +1,4 @@
+// The standard controls: panels, labels, edits, buttons, lists, images, sliders, timers, dialogs.
 #pragma once
 
 #include "Controls.h"

@@ -1,3 +1,4 @@
+// A critical section that threads acquire strictly in the order of their tickets.
 #pragma once
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// The boxes and dialogs of the programs over Qt's, the replaceable interface and file filters.
 #include "Ui.h"
 
 #include "Application.h"

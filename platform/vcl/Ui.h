@@ -1,3 +1,4 @@
+// The boxes and dialogs of the programs behind one replaceable interface, and file-dialog filters.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The extended window style of a control, kept as a property of its widget.
 #include "WindowLong.h"
 
 #include "vcl/Controls.h"

@@ -1,3 +1,4 @@
+// The extended window style of a control, read and set by index.
 #pragma once
 
 namespace vcl {

@@ -1,3 +1,4 @@
+// File names: paths joined, names safe to create, names found in a folder without case.
 #include "FileNames.h"
 
 #include <QFile>

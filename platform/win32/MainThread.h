@@ -1,3 +1,4 @@
+// Calls run on the user-interface thread from other threads: sent and waited for, or posted.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Starting a program by its absolute path with posix_spawn, detached, and reaping it when it ends.
 #include "Process.h"
 
 #include <QFile>

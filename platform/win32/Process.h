@@ -1,3 +1,4 @@
+// Starting a program by its absolute path, detached, without a shell.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Registry keys of the current user with string values, each key kept in a small JSON file.
 #pragma once
 
 #include <QString>

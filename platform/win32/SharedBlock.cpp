@@ -1,3 +1,4 @@
+// Named memory blocks shared by the threads of this process, and views of them.
 #include "SharedBlock.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// The main window's adaptation to the screen: scale factors, fonts, window size, no screen.
 #include "KameritFixture.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The batch copy-rename window: names by pattern or roster, the lists, overwrites, failed copies.
 #include "TestSupport.h"
 #include "GridInput.h"
 #include "KameritFixture.h"

@@ -1,3 +1,4 @@
+// Colour offsets: the per-channel rule, into a copy or in place, the progress bar, stored offsets.
 #include "ColourOffsets.h"
 
 #include "base/Exception.h"

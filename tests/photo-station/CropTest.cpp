@@ -1,3 +1,4 @@
+// The crop: photo formats, custom sizes, dragging the box, the pixels cut, the photo name, batches.
 #include "GridInput.h"
 #include "KameritFixture.h"
 

@@ -1,3 +1,4 @@
+// File grid row routines: cells compared by mode, the stable sort, rows inserted and deleted.
 #include "GridInput.h"
 #include "GridRoutines.h"
 

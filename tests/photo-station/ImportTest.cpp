@@ -1,3 +1,4 @@
+// The roster import: templates, universal groups, the test run, a failing spreadsheet application.
 #include "KameritFixture.h"
 #include "TestSupport.h"
 #include "WorkbookFiles.h"

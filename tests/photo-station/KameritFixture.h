@@ -1,3 +1,4 @@
+// The fixture of the photo station's tests: its windows in a temporary program folder.
 #pragma once
 
 #include "Forms.h"

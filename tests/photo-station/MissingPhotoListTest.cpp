@@ -1,3 +1,4 @@
+// The missing-photo list: its rows, its save in GB18030, its print across pages.
 #include "KameritFixture.h"
 #include "PdfTools.h"
 

@@ -1,3 +1,4 @@
+// The naming window: rules built by clicks, saved rules, the options, hostile roster cells.
 #include "GridInput.h"
 #include "KameritFixture.h"
 

@@ -1,3 +1,4 @@
+// The roster hand-over block: its layout, the cut of long texts, the rows in the roster grid.
 #include "KameritFixture.h"
 #include "RosterTransfer.h"
 

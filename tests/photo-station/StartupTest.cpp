@@ -1,3 +1,4 @@
+// The photo station's start and settings file, the main window's hints, folders and devices.
 #include "GridInput.h"
 #include "TestSupport.h"
 #include "KameritFixture.h"

@@ -1,3 +1,4 @@
+// The spreadsheet application's stand-in: cell texts, the import's calls, failures, one per thread.
 #include "spreadsheet/Automation.h"
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// Tests of bitmap files: every format and row order, damaged files, saving, loading by content.
 #include "TestSupport.h"
 
 #include "graphics/Bmp.h"

@@ -1,3 +1,4 @@
+// Controls: show events, the default error box, change events, fonts, grid cells, alignment.
 #include "vcl/Application.h"
 #include "vcl/Grids.h"
 #include "vcl/ScriptedUi.h"

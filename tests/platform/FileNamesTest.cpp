@@ -1,3 +1,4 @@
+// Tests of file names: paths joined, names refused, names found without case.
 #include "win32/FileNames.h"
 
 #include <QDir>

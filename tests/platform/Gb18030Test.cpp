@@ -1,3 +1,4 @@
+// Tests of GB18030 text: encoding like code page 936 and beyond, damaged bytes decoded.
 #include "base/Gb18030.h"
 
 #include <gtest/gtest.h>

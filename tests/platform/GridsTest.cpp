@@ -1,3 +1,4 @@
+// The string grid under real mouse and key input: current cell, titles, column widths, editing.
 #include "vcl/Grids.h"
 
 #include "GridInput.h"

@@ -1,3 +1,4 @@
+// Hostile workbooks: cell order, string tables, ministreams, nesting, long texts, memory.
 #include "spreadsheet/CompoundFile.h"
 #include "spreadsheet/Workbook.h"
 

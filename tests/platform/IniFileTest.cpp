@@ -1,3 +1,4 @@
+// Tests of the INI file: names without case, trimmed values, GB18030 text, damaged files.
 #include "TestSupport.h"
 #include "base/Exception.h"
 #include "vcl/IniFile.h"

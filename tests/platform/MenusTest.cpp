@@ -1,3 +1,4 @@
+// The context menu: its items shown at a popup, the chosen one run.
 #include "vcl/Menus.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// Tests of the registry keys: where their files live, values kept, damaged stores, failed writes.
 #include "base/Exception.h"
 #include "win32/Registry.h"
 

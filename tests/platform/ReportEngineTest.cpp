@@ -1,3 +1,4 @@
+// The report engine: shapes, labels and pictures as drawn, PDF files, direct print, the preview.
 #include "report/Print.h"
 #include "report/Render.h"
 #include "report/ReportForm.h"

@@ -1,3 +1,4 @@
+// The spin edit: its text read as a decimal number, every typed change fires.
 #include "vcl/StdCtrls.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the Chinese texts for the system's error numbers and for the errors files report.
 #include "base/SystemError.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// Calls sent to the user-interface thread, the ticket critical section, named memory blocks.
 #include "TestSupport.h"
 
 #include "vcl/SyncObjs.h"

@@ -1,3 +1,4 @@
+// The workbook reader component: its placeholder, the roster, every column, error texts.
 #include "spreadsheet/Reader.h"
 
 #include "base/Exception.h"

@@ -1,3 +1,4 @@
+// The workbook model and both file readers: addresses, cell kinds, formulas, formats, bad files.
 #include "spreadsheet/Automation.h"
 #include "spreadsheet/Reader.h"
 #include "spreadsheet/Workbook.h"

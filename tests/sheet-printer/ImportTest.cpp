@@ -1,3 +1,4 @@
+// The sheet printer's roster import: the 71 columns, student rows, both formats, failures.
 #include "SheetwrightFixture.h"
 
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// The sheet printer's main window: settings at start, the photo folder, a click on a grid row.
 #include "SheetwrightFixture.h"
 
 #include "UserSettings.h"

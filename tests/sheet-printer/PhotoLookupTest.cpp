@@ -1,3 +1,4 @@
+// The student's photo: found in the photo folder only, decoded for its box, or none.
 #include "SheetwrightFixture.h"
 
 #include "report/Page.h"

@@ -1,3 +1,4 @@
+// The print run: preview or print by selection, sheets filled anew, no printer, cancel.
 #include "GridInput.h"
 #include "SheetwrightFixture.h"
 

@@ -1,3 +1,4 @@
+// The record sheet: its bands, labels and ruled table, the date, the photo, the printed PDF.
 #include "RecordSheet.h"
 
 #include "report/Print.h"

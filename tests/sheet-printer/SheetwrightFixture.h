@@ -1,3 +1,4 @@
+// The fixture of the sheet printer's tests: its windows, a recording record sheet, test photos.
 #pragma once
 
 #include "MainWindow.h"

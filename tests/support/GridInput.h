@@ -1,3 +1,4 @@
+// Mouse and key input on a string grid for the tests, through QTest.
 #pragma once
 
 // Real mouse and key input on a string grid, as an operator gives it: each event goes to the Qt

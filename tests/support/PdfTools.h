@@ -1,3 +1,4 @@
+// PDF files read back with poppler-utils: document fields and the words with their places.
 #pragma once
 
 // Reads PDF files back with poppler-utils (pdfinfo, pdftotext), for tests of printed output.

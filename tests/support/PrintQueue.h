@@ -1,3 +1,4 @@
+// The tests' CUPS queue and the checks of the PDF files it writes.
 #pragma once
 
 // The CUPS queue that scripts/test.sh sets up for a test run (a private cupsd whose default

@@ -1,3 +1,4 @@
+// Helpers shared by the tests: event pumping, errors, fixture files, file writes, a file size cap.
 #pragma once
 
 #include <QByteArray>

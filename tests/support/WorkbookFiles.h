@@ -1,3 +1,4 @@
+// Writers of .xlsx and .xls workbooks for the tests: packages, BIFF8 records, compound documents.
 #pragma once
 
 // Workbooks written by the tests themselves: large or hostile files that are not committed.

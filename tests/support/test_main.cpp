@@ -1,3 +1,4 @@
+// The test program's main: offscreen Qt unless a platform is set, Google Test, the defaults.
 #include <QApplication>
 #include <gtest/gtest.h>
 
