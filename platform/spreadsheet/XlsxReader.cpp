@@ -68,11 +68,12 @@ constexpr std::size_t kMaxTextBytes = 256 * 1024;
 // longer than this is no workbook's.
 constexpr std::int64_t kMaxMarkupBytes = 4 << 20;
 
-// The work of reading a package, in bytes of plain text that take the parser as long: the bytes
-// inflated, and for each element, attribute and piece of text it reports about as much as its
-// handling costs. A package may take at most the larger of a fixed amount of work and an amount
-// for each byte of the file (a roster takes about 50): a file that unpacks to far more markup than
-// a workbook of its size holds is refused within a time in proportion to its size.
+// The work of reading a package, in bytes of plain text that take as long to read: the bytes
+// inflated, and for each element, attribute and piece of text the parser reports, and each cell or
+// text kept, about as much as its handling costs. A package may take at most the larger of a
+// fixed amount of work and an amount for each byte of the file (a roster takes about 50): a file
+// that unpacks to far more markup than a workbook of its size holds is refused within a time in
+// proportion to its size.
 constexpr std::int64_t kElementWork = 40;
 constexpr std::int64_t kAttributeWork = 32;
 constexpr std::int64_t kTextWork = 12;
@@ -343,7 +344,8 @@ private:
 
         // Bytes fed since the parser last reported something: the markup it keeps open.
         std::int64_t Open() const { return fed_ - fedAtEvent_; }
-        // The work of the elements, attributes and pieces of text reported so far.
+        // The work of the elements, attributes and pieces of text reported so far, and of what
+        // the handler kept of them.
         std::int64_t Work() const { return work_ + handler_.work; }
 
         void Feed(const char *data, int len, bool final, const QString &part)
