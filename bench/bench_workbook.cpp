@@ -187,6 +187,28 @@ void BM_RefuseBomb(benchmark::State &state)
 }
 BENCHMARK(BM_RefuseBomb)->Unit(benchmark::kMillisecond);
 
+// The dearest files up to 10 MB: markup far beyond the file's size, refused as a zip bomb (380 MB
+// of empty elements and 300 MB of inline-text cells, in 0.4 MB and 1 MB, and each padded to
+// 10 MB); an .xls string table of 2.6 million texts, read.
+void BM_HostileSmallFile(benchmark::State &state, const char *file)
+{
+    const QString path = BenchFile(file);
+    if (!Prepared(state, path))
+        return;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(spreadsheet::ReadWorkbookFile(path).SheetCount());
+        } catch (const spreadsheet::WorkbookError &) {
+        }
+    }
+    ReportPeak(state);
+}
+BENCHMARK_CAPTURE(BM_HostileSmallFile, markup, "markup_bomb.xlsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileSmallFile, markup_10mb, "markup_bomb_10mb.xlsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileSmallFile, cells, "cells_bomb.xlsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileSmallFile, cells_10mb, "cells_bomb_10mb.xlsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileSmallFile, strings_xls_10mb, "strings_10mb.xls")->Unit(benchmark::kMillisecond);
+
 // Twenty 4 MB number formats (80 MB of markup in 80 KB): read in time in proportion to the markup.
 void BM_ReadLongTags(benchmark::State &state)
 {

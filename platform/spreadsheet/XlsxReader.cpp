@@ -57,11 +57,36 @@ namespace {
          QStringLiteral("文件已损坏:有单元格超出工作表的范围"));
 }
 
+// More relationships, number formats or cell formats than these are no workbook's (a spreadsheet
+// application writes at most some hundred number formats and 64,000 cell formats).
+constexpr std::size_t kMaxRelationships = 65536;
+constexpr int kMaxNumberFormats = 65536;
+constexpr std::size_t kMaxCellFormats = 1 << 20;
+
 // A cell holds at most 32,767 characters; its text in the file, escapes included, fits in this.
 constexpr std::size_t kMaxTextBytes = 256 * 1024;
 // The parser keeps a tag, or any other piece of markup, whole until it ends: one that runs on
 // longer than this is no workbook's.
 constexpr std::int64_t kMaxMarkupBytes = 4 << 20;
+
+// The work of reading a package, in bytes of plain text that take as long to read: the bytes
+// inflated, and for each element, attribute and piece of text the parser reports, and each cell or
+// text kept, about as much as its handling costs. A package may take at most the larger of a
+// fixed amount of work and an amount for each byte of the file (a roster takes about 50): a file
+// that unpacks to far more markup than a workbook of its size holds is refused within a time in
+// proportion to its size.
+constexpr std::int64_t kElementWork = 40;
+constexpr std::int64_t kAttributeWork = 32;
+constexpr std::int64_t kTextWork = 12;
+constexpr std::int64_t kCellWork = 32; // a cell or text kept, besides its markup
+constexpr std::int64_t kWorkFloor = 256LL << 20;
+constexpr std::int64_t kWorkPerFileByte = 80;
+
+[[noreturn]] void ZipBomb()
+{
+    Fail(ReadErrorKind::TooLarge,
+         QStringLiteral("文件解压后远大于文件本身(疑为压缩炸弹),无法读取."));
+}
 
 // Appends a piece of a cell's text; a text longer than any cell holds is too large.
 void AddTextPiece(std::string &text, const char *s, int len)
@@ -74,8 +99,16 @@ void AddTextPiece(std::string &text, const char *s, int len)
 // Element names without their prefix ("x:row" -> "row"); the parts use fixed namespaces.
 std::string_view LocalName(const XML_Char *name)
 {
-    const char *colon = std::strchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    // One pass over the name: this runs for every element of every part.
+    const char *local = name;
+    const char *p = name;
+    for (bool prefixed = false; *p; ++p) {
+        if (*p == ':' && !prefixed) {
+            prefixed = true;
+            local = p + 1;
+        }
+    }
+    return std::string_view(local, static_cast<std::size_t>(p - local));
 }
 
 // Attribute by name; prefixed selects a prefixed attribute ("r:id") by its local name.
@@ -168,6 +201,9 @@ public:
     virtual void Start(std::string_view name, const XML_Char **atts) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(const char *s, int len) { (void)s, (void)len; }
+
+    // The work of what the handler keeps, besides the markup (see kElementWork).
+    std::int64_t work = 0;
 };
 
 class Package {
@@ -182,6 +218,7 @@ public:
         }
         if (file.size() > limits.maxFileBytes)
             TooLarge();
+        workAllowed_ = std::max(kWorkFloor, kWorkPerFileByte * static_cast<std::int64_t>(file.size()));
         const QByteArray head = file.read(8);
         if (CompoundFile::HasSignature(head)) {
             // An encrypted package is a compound document; so is an .xls under another name. Its
@@ -272,7 +309,11 @@ public:
                 Damaged(QStringLiteral("%1:解压后比记录的大小多").arg(name));
             if (entryBytes > limits_.maxEntryBytes || totalBytes_ > limits_.maxTotalBytes)
                 TooLarge();
+            const std::int64_t markupWork = parser.Work();
             parser.Feed(buffer.data(), static_cast<int>(n), n == 0, name);
+            work_ += n + parser.Work() - markupWork;
+            if (work_ > workAllowed_)
+                ZipBomb();
             if (n == 0)
                 break;
         }
@@ -304,6 +345,9 @@ private:
 
         // Bytes fed since the parser last reported something: the markup it keeps open.
         std::int64_t Open() const { return fed_ - fedAtEvent_; }
+        // The work of the elements, attributes and pieces of text reported so far, and of what
+        // the handler kept of them.
+        std::int64_t Work() const { return work_ + handler_.work; }
 
         void Feed(const char *data, int len, bool final, const QString &part)
         {
@@ -338,6 +382,9 @@ private:
                 // workbook nests is damaged, at once.
                 if (++p->depth_ > p->maxDepth_)
                     Damaged(QStringLiteral("元素嵌套太深"));
+                p->work_ += kElementWork;
+                for (const XML_Char **a = atts; *a; a += 2)
+                    p->work_ += kAttributeWork;
                 p->handler_.Start(LocalName(name), atts);
             });
         }
@@ -350,7 +397,10 @@ private:
         }
         static void OnText(void *self, const XML_Char *s, int len)
         {
-            Guard(self, [&](Parser *p) { p->handler_.Text(s, len); });
+            Guard(self, [&](Parser *p) {
+                p->work_ += kTextWork;
+                p->handler_.Text(s, len);
+            });
         }
         static void OnDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int)
         {
@@ -367,6 +417,7 @@ private:
         int depth_ = 0;
         std::int64_t fed_ = 0;        // bytes given to the parser
         std::int64_t fedAtEvent_ = 0; // the same when it last reported something
+        std::int64_t work_ = 0;       // see kElementWork
         XML_Parser parser_ = nullptr;
         std::exception_ptr error_;
     };
@@ -375,6 +426,8 @@ private:
     const StopRequested &stop_;
     zip_t *zip_ = nullptr;
     std::int64_t totalBytes_ = 0;
+    std::int64_t work_ = 0;        // of all parts read, see kElementWork
+    std::int64_t workAllowed_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -422,6 +475,8 @@ public:
     {
         if (name != "Relationship")
             return;
+        if (++count_ > kMaxRelationships)
+            TooLarge();
         const char *id = Attr(atts, "Id");
         const char *type = Attr(atts, "Type");
         const char *target = Attr(atts, "Target");
@@ -447,6 +502,7 @@ public:
 
 private:
     QString folder_;
+    std::size_t count_ = 0;
 };
 
 class WorkbookHandler : public XmlHandler {
@@ -455,9 +511,13 @@ public:
         QString name;
         QString relId;
     };
+    explicit WorkbookHandler(int maxSheets) : maxSheets_(maxSheets) {}
+
     void Start(std::string_view name, const XML_Char **atts) override
     {
         if (name == "sheet") {
+            if (static_cast<int>(sheets.size()) >= maxSheets_)
+                TooLarge();
             const char *sheetName = Attr(atts, "name");
             const char *id = Attr(atts, "id", true);
             if (!sheetName || !id)
@@ -472,6 +532,9 @@ public:
 
     std::vector<SheetRef> sheets;
     bool date1904 = false;
+
+private:
+    int maxSheets_;
 };
 
 // Memory that the texts a workbook keeps may take, against ReadLimits::maxTextBytes.
@@ -557,6 +620,7 @@ public:
             if (static_cast<std::int64_t>(count_) >= limit_)
                 TooLarge();
             if (keep_) {
+                work += kCellWork;
                 strings.push_back(DecodeText(text_));
                 budget_.Take(strings.back().size());
             }
@@ -602,11 +666,15 @@ public:
             const char *id = Attr(atts, "numFmtId");
             const char *code = Attr(atts, "formatCode");
             long long n = 0;
+            if (++numberFormats_ > kMaxNumberFormats)
+                TooLarge();
             if (id && code && ParseInt(id, &n) && n >= 0 && n <= INT_MAX)
                 formats_.Define(static_cast<int>(n), QString::fromUtf8(code));
         } else if (name == "cellXfs") {
             inCellXfs_ = true;
         } else if (name == "xf" && inCellXfs_) {
+            if (xfFormats_.size() >= kMaxCellFormats)
+                TooLarge();
             const char *id = Attr(atts, "numFmtId");
             long long n = 0;
             xfFormats_.push_back(id && ParseInt(id, &n) && n >= 0 && n <= INT_MAX ? static_cast<int>(n) : 0);
@@ -631,6 +699,7 @@ public:
 private:
     NumberFormats formats_;
     std::vector<int> xfFormats_;
+    int numberFormats_ = 0;
     bool inCellXfs_ = false;
 };
 
@@ -846,6 +915,7 @@ private:
         if (++cells_ > limits_.maxCells)
             TooLarge();
         ++appended_;
+        work += kCellWork;
     }
 
     // The text-table index of the inline text just read. Writers that keep no shared strings
@@ -1093,14 +1163,12 @@ Workbook ReadXlsx(const QString &path, const ReadLimits &limits, const StopReque
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
 
-    WorkbookHandler book;
+    WorkbookHandler book(limits.maxSheets);
     if (!package.Parse(workbookPart, book))
         NotAWorkbook();
     RelsHandler rels(FolderOf(workbookPart));
     if (!package.Parse(RelsPathOf(workbookPart), rels))
         Damaged(QStringLiteral("工作簿关系"));
-    if (static_cast<int>(book.sheets.size()) > limits.maxSheets)
-        TooLarge();
 
     Workbook workbook(FileFormat::Xlsx);
     StylesHandler styles(stop);

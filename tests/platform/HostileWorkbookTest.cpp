@@ -5,6 +5,7 @@
 #include "WorkbookFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -295,6 +296,125 @@ TEST(HostileWorkbook, TextsAndTagsLongerThanAnyWorkbookHoldsAreRefused)
     const QString longest = dir.filePath(QStringLiteral("longest.xlsx"));
     ASSERT_TRUE(WriteXlsx(longest, {{"s", InlineCell("A1", chinese)}}));
     EXPECT_EQ(ReadWorkbookFile(longest).SheetAt(0).At(0, 0).text, QString(32767, QChar(u'长')));
+}
+
+// Markup far beyond what a file of its size holds is refused as a zip bomb once its reading has
+// taken more than a workbook of that size takes; the same markup stored uncompressed, in a file
+// of its own size, is read.
+TEST(HostileWorkbook, MarkupFarBeyondTheFileSizeIsRefusedAsAZipBomb)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string data = R"(<row r="1"><c r="A1"><v>7</v></c></row>)";
+    data.reserve(data.size() + (48u << 20));
+    for (int i = 0; i < (12 << 20); ++i)
+        data += "<x/>";
+    const QString packed = dir.filePath(QStringLiteral("packed.xlsx"));
+    const QString stored = dir.filePath(QStringLiteral("stored.xlsx"));
+    ASSERT_TRUE(WriteXlsx(packed, {{"s", data}}));
+    ASSERT_TRUE(WriteXlsx(stored, {{"s", data}}, std::string(), true));
+    ASSERT_LT(QFileInfo(packed).size(), 1 << 20);
+
+    int asked = 0;
+    try {
+        ReadWorkbookFile(packed, FormatHint::ByContent, ReadLimits(), [&] { return ++asked < 0; });
+        ADD_FAILURE() << "the bomb was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.Kind(), ReadErrorKind::TooLarge);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("压缩炸弹"))) << e.what();
+    }
+    EXPECT_LT(asked, 700); // refused before the end of its 48 MB, read in pieces of 64 KB
+    EXPECT_EQ(ReadWorkbookFile(stored).SheetAt(0).At(0, 0).number, 7);
+}
+
+namespace {
+
+// A package of the given parts besides a workbook of one sheet (A1 = 1).
+bool WritePackage(const QString &path, std::map<std::string, std::string> parts)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string packageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
+    parts.try_emplace("_rels/.rels", "<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\""
+                                         + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    parts.try_emplace("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel
+                                             + "\"><sheets><sheet name=\"s\" r:id=\"rId1\"/></sheets></workbook>");
+    parts.try_emplace("xl/_rels/workbook.xml.rels",
+                      "<Relationships xmlns=\"" + packageRel + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                          + "/worksheet\" Target=\"sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
+                          + "/styles\" Target=\"styles.xml\"/></Relationships>");
+    parts.try_emplace("xl/sheet1.xml", "<worksheet xmlns=\"" + main
+                                           + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (const auto &[name, text] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, text.data(), text.size(), 0);
+        if (!source || zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
+std::string Repeat(const std::string &item, int times)
+{
+    std::string out;
+    out.reserve(item.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        out += item;
+    return out;
+}
+
+} // namespace
+
+// Lists that a workbook keeps while its parts are read (relationships, sheets, number formats,
+// cell formats) are refused at the first item beyond what any workbook holds, not after they have
+// taken the memory and time of millions of items.
+TEST(HostileWorkbook, ListsLongerThanAnyWorkbookHoldsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string packageRel = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    std::string relationships;
+    for (int i = 0; i < 65537; ++i)
+        relationships += "<Relationship Id=\"x" + std::to_string(i) + "\" Type=\"t\" Target=\"x\"/>";
+    std::string sheets;
+    for (int i = 0; i < 1025; ++i)
+        sheets += "<sheet name=\"s" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    std::string numberFormats;
+    for (int i = 0; i < 65537; ++i)
+        numberFormats += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0.0\"/>";
+    const struct {
+        const char *name;
+        std::map<std::string, std::string> parts;
+    } cases[] = {
+        {"relationships",
+         {{"xl/_rels/workbook.xml.rels", "<Relationships " + packageRel + "><Relationship Id=\"rId1\" Type=\"" + rel
+                                              + "/worksheet\" Target=\"sheet1.xml\"/>" + relationships + "</Relationships>"}}},
+        {"sheets",
+         {{"xl/workbook.xml", "<workbook " + main + " xmlns:r=\"" + rel + "\"><sheets>" + sheets + "</sheets></workbook>"}}},
+        {"number formats", {{"xl/styles.xml", "<styleSheet " + main + "><numFmts>" + numberFormats + "</numFmts></styleSheet>"}}},
+        {"cell formats",
+         {{"xl/styles.xml", "<styleSheet " + main + "><cellXfs>" + Repeat("<xf/>", (1 << 20) + 1) + "</cellXfs></styleSheet>"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("lists.xlsx"));
+        ASSERT_TRUE(WritePackage(path, c.parts));
+        EXPECT_EQ(FailureOf(path), ReadErrorKind::TooLarge);
+    }
+
+    // As many cell formats as a workbook may have are read.
+    const QString most = dir.filePath(QStringLiteral("most.xlsx"));
+    ASSERT_TRUE(WritePackage(most, {{"xl/styles.xml", "<styleSheet " + main + "><cellXfs>" + Repeat("<xf/>", 1 << 20)
+                                                          + "</cellXfs></styleSheet>"}}));
+    EXPECT_EQ(ReadWorkbookFile(most).SheetAt(0).At(0, 0).number, 1);
 }
 
 // A read stops when its caller asks, in the middle of the file, in both formats.
