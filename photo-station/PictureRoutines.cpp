@@ -421,6 +421,19 @@ void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &so
     Resample(target, source, true);
 }
 
+std::shared_ptr<graphics::Bitmap> ReuseZoomTarget(std::shared_ptr<graphics::Bitmap> last, int width, int height,
+                                                  graphics::PixelFormat format)
+{
+    if (last && last.use_count() == 1) {
+        last->Reshape(width, height, format);
+        return last;
+    }
+    last.reset();
+    auto target = std::make_shared<graphics::Bitmap>();
+    target->Reshape(width, height, format);
+    return target;
+}
+
 QImage SharedPicture(std::shared_ptr<graphics::Bitmap> bitmap)
 {
     if (!bitmap || bitmap->Empty())
