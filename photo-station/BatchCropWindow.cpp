@@ -4,6 +4,7 @@
 #include "ColourWindow.h"
 #include "GridRoutines.h"
 #include "MainWindow.h"
+#include "PictureAhead.h"
 #include "PictureRoutines.h"
 
 #include "graphics/Bmp.h"
@@ -12,6 +13,7 @@
 
 #include <QMetaObject>
 
+#include <optional>
 #include <utility>
 
 using namespace vcl;
@@ -155,11 +157,27 @@ QString TForm7::PictureOfRow(int row) const
 // ---------------------------------------------------------------------------------------------
 // The batch
 
+namespace {
+
+// The picture after the one loaded last, decoded while that one is cropped and saved.
+PictureAhead &NextPicture()
+{
+    static PictureAhead next;
+    return next;
+}
+
+} // namespace
+
 void LoadBatchPicture(const QString &path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("列表的这一行没有图片文件."));
-    graphics::Bitmap picture = graphics::LoadPictureFile(path);
+    std::optional<graphics::Bitmap> ahead = NextPicture().Take(path);
+    graphics::Bitmap picture = ahead ? std::move(*ahead) : graphics::LoadPictureFile(path);
+    ahead.reset();
+    // The list's next picture, when this one is its current row's.
+    const int row = Form7 ? Form7->StringGrid1->CurrentRow() : -1;
+    NextPicture().Start(Form7 && path == Form7->PictureOfRow(row) ? Form7->PictureOfRow(row + 1) : QString());
     std::swap(*WorkBitmap, picture);
     try {
         ApplyColourOffsets();
