@@ -26,6 +26,11 @@ Stamp StampOf(const QString &path)
 
 PictureAhead::~PictureAhead()
 {
+    Wait();
+}
+
+void PictureAhead::Wait() const
+{
     if (decoded_.valid())
         decoded_.wait();
 }
@@ -52,8 +57,7 @@ void PictureAhead::Start(const QString &path)
 {
     if (decoded_.valid() && path == path_)
         return;
-    if (decoded_.valid())
-        decoded_.wait(); // one decode at a time; what it gives is dropped
+    Wait(); // one decode at a time; what it gives is dropped
     decoded_ = std::future<Decoded>();
     path_ = path;
     if (path.isEmpty())

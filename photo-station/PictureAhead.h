@@ -26,6 +26,9 @@ public:
     // meets the error) or the file changed since. Whatever was kept is dropped either way.
     std::optional<graphics::Bitmap> Take(const QString &path);
 
+    // Waits until the decode under way, if any, has finished.
+    void Wait() const;
+
 private:
     struct Decoded {
         bool ok = false;

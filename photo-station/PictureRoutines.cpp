@@ -54,6 +54,11 @@ struct Plan {
     // Per target pixel, padded to whole steps (AVX2 kernel):
     std::vector<int32_t> pixelLeft; // byte of the source pixel a
     std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves
+    // Halving zooms of 24-bit pictures (AVX2 kernel): the first `twoStep` target pixels (an even
+    // number) sit at source pixel 2x, so that a pair of them reads twelve bytes in a row. Their
+    // pairs, four lanes a pixel with the fourth empty:
+    int twoStep = 0;
+    std::vector<int32_t> twoStepPairs;
 };
 
 // The target row y sits at source row sy with remainder fy.
@@ -117,6 +122,32 @@ __attribute__((target("avx2"))) void WeighRowAvx2(const Plan &plan, const uint8_
     }
 }
 
+// Target pixels x and x + 1 at source pixels 2x and 2x + 2: one sixteen-byte load holds both
+// pixels' a and b, which the two 128-bit halves take apart. The pixels past the two-pixel step
+// (the last one or two of the row) are weighed one by one.
+__attribute__((target("avx2"))) void WeighRowTwoStepAvx2(const Plan &plan, const uint8_t *row, int32_t *out)
+{
+    const __m256i spread = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                                            6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const int32_t *pairs = plan.twoStepPairs.data();
+    const int step = plan.twoStep;
+    for (int x = 0; x < step; x += 2) {
+        const __m256i both = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 6 * x)));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + 4 * x));
+        const __m256i weighed = _mm256_madd_epi16(_mm256_shuffle_epi8(both, spread), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 3 * x), _mm256_permutevar8x32_epi32(weighed, close));
+    }
+    const int width = plan.bytes / 3;
+    for (int x = step; x < width; ++x) {
+        const uint8_t *a = row + plan.pixelLeft[size_t(x)];
+        const int32_t pair = plan.pairs[size_t(x)];
+        const int32_t w0 = pair & 0xFFFF, w1 = int32_t(uint32_t(pair) >> 16);
+        for (int k = 0; k < 3; ++k)
+            out[3 * x + k] = w0 * a[k] + w1 * a[3 + k];
+    }
+}
+
 __attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineFour(const int32_t *upper,
                                                                               const int32_t *lower, __m256d w0,
                                                                               __m256d w1, __m256d half,
@@ -174,7 +205,9 @@ void WeighRow(const Plan &plan, const uint8_t *row, int32_t *out)
 {
 #if KS_RESAMPLE_AVX2
     if (plan.kernel == Kernel::Avx2) {
-        if (plan.bpp == 4)
+        if (plan.twoStep > 0)
+            WeighRowTwoStepAvx2(plan, row, out);
+        else if (plan.bpp == 4)
             WeighRowAvx2<4>(plan, row, out);
         else
             WeighRowAvx2<3>(plan, row, out);
@@ -201,7 +234,7 @@ struct WeighedRows {
     int upperRow = -1, lowerRow = -1;
     std::vector<int32_t> memory;
     int32_t *upper = nullptr, *lower = nullptr;
-    std::vector<uint8_t> lastRow; // the source's last row with room behind it for the eight-byte loads
+    std::vector<uint8_t> lastRow; // the source's last row with room behind it for the wide loads
 };
 
 thread_local WeighedRows tRows;
@@ -217,7 +250,7 @@ const uint8_t *SourceRow(const Plan &plan, WeighedRows &rows, int sy)
     if (sy != plan.source->Height() - 1)
         return row; // a load past the row's pixels stays inside the bitmap
     rows.lastRow.assign(row, row + plan.sourceBytes);
-    rows.lastRow.resize(size_t(plan.sourceBytes) + 8, 0);
+    rows.lastRow.resize(size_t(plan.sourceBytes) + 16, 0);
     return rows.lastRow.data();
 }
 
@@ -382,6 +415,19 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
             const int32_t sx = int32_t(u / wd), fx = int32_t(u % wd);
             plan.pixelLeft[size_t(x)] = sx * bpp;
             plan.pairs[size_t(x)] = int32_t(uint32_t(wd - uint64_t(fx)) | uint32_t(fx) << 16);
+        }
+        if (bpp == 3) {
+            int step = 0;
+            while (step < tw && plan.pixelLeft[size_t(step)] == 6 * step)
+                ++step;
+            step &= ~1;
+            if (step >= tw / 2) {
+                plan.twoStep = step;
+                plan.twoStepPairs.assign(size_t(step) * 4, 0);
+                for (int x = 0; x < step; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        plan.twoStepPairs[size_t(4 * x + k)] = plan.pairs[size_t(x)];
+            }
         }
     } else {
         plan.left.assign(size_t(plan.padded), 0);
