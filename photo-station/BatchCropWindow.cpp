@@ -8,11 +8,13 @@
 #include "PictureRoutines.h"
 
 #include "graphics/Bmp.h"
+#include "graphics/ParallelRows.h"
 #include "vcl/Exception.h"
 #include "vcl/Ui.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -159,10 +161,11 @@ QString TForm7::PictureOfRow(int row) const
 
 namespace {
 
-// The picture after the one loaded last, decoded while that one is cropped and saved.
-PictureAhead &NextPicture()
+// The pictures after the one loaded last, decoded while that one is cropped and saved: a large
+// picture takes longer to decode than the rest of an iteration, so a few are under way at once.
+PictureAhead &NextPictures()
 {
-    static PictureAhead next;
+    static PictureAhead next(std::clamp(graphics::PictureThreads() / 2, 1, 3));
     return next;
 }
 
@@ -172,12 +175,22 @@ void LoadBatchPicture(const QString &path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("列表的这一行没有图片文件."));
-    std::optional<graphics::Bitmap> ahead = NextPicture().Take(path);
-    graphics::Bitmap picture = ahead ? std::move(*ahead) : graphics::LoadPictureFile(path);
+    std::optional<graphics::Bitmap> ahead = NextPictures().Take(path);
+    graphics::Bitmap picture;
+    try {
+        picture = ahead ? std::move(*ahead) : graphics::LoadPictureFile(path);
+    } catch (...) {
+        NextPictures().Start(QStringList()); // the batch stops here: nothing is kept for it
+        throw;
+    }
     ahead.reset();
-    // The list's next picture, when this one is its current row's.
+    // The list's next pictures, when this one is its current row's.
+    QStringList next;
     const int row = Form7 ? Form7->StringGrid1->CurrentRow() : -1;
-    NextPicture().Start(Form7 && path == Form7->PictureOfRow(row) ? Form7->PictureOfRow(row + 1) : QString());
+    if (Form7 && path == Form7->PictureOfRow(row))
+        for (int r = row + 1; r <= row + 3; ++r)
+            next << Form7->PictureOfRow(r);
+    NextPictures().Start(next);
     std::swap(*WorkBitmap, picture);
     try {
         ApplyColourOffsets();

@@ -1,10 +1,12 @@
-// A picture file decoded on a worker thread ahead of the moment it is needed (the batch's next picture).
+// Picture files decoded on worker threads ahead of the moment they are needed (the batch's next pictures).
 #include "PictureAhead.h"
 
 #include "graphics/Bmp.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -24,6 +26,8 @@ Stamp StampOf(const QString &path)
 
 } // namespace
 
+PictureAhead::PictureAhead(int depth) : depth_(std::max(depth, 1)) {}
+
 PictureAhead::~PictureAhead()
 {
     Wait();
@@ -31,8 +35,8 @@ PictureAhead::~PictureAhead()
 
 void PictureAhead::Wait() const
 {
-    if (decoded_.valid())
-        decoded_.wait();
+    for (const Entry &e : entries_)
+        e.decoded.wait();
 }
 
 PictureAhead::Decoded PictureAhead::Decode(const QString &path)
@@ -53,30 +57,39 @@ PictureAhead::Decoded PictureAhead::Decode(const QString &path)
     return result;
 }
 
-void PictureAhead::Start(const QString &path)
+void PictureAhead::Start(const QStringList &paths)
 {
-    if (decoded_.valid() && path == path_)
-        return;
-    Wait(); // one decode at a time; what it gives is dropped
-    decoded_ = std::future<Decoded>();
-    path_ = path;
-    if (path.isEmpty())
-        return;
-    try {
-        decoded_ = std::async(std::launch::async, &PictureAhead::Decode, path);
-    } catch (const std::system_error &) {
-        path_.clear(); // no thread to be had: the picture is loaded when it is needed
+    QStringList wanted;
+    for (const QString &path : paths)
+        if (!path.isEmpty() && !wanted.contains(path) && wanted.size() < depth_)
+            wanted << path;
+    // Dropped decodes still under way finish first (their futures wait when they go).
+    std::vector<Entry> kept;
+    for (Entry &e : entries_)
+        if (wanted.contains(e.path))
+            kept.push_back(std::move(e));
+    entries_ = std::move(kept);
+    for (const QString &path : wanted) {
+        const bool underWay =
+            std::any_of(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.path == path; });
+        if (underWay)
+            continue;
+        try {
+            entries_.push_back({path, std::async(std::launch::async, &PictureAhead::Decode, path)});
+        } catch (const std::system_error &) {
+            return; // no thread to be had: the pictures are loaded when they are needed
+        }
     }
 }
 
 std::optional<graphics::Bitmap> PictureAhead::Take(const QString &path)
 {
-    if (!decoded_.valid())
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.path == path; });
+    if (it == entries_.end())
         return std::nullopt;
-    const bool same = path == path_;
-    Decoded decoded = decoded_.get();
-    path_.clear();
-    if (!same || !decoded.ok)
+    Decoded decoded = it->decoded.get();
+    entries_.erase(it);
+    if (!decoded.ok)
         return std::nullopt;
     const Stamp now = StampOf(path);
     if (now.size != decoded.size || now.modified != decoded.modified)

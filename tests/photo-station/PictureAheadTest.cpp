@@ -41,9 +41,20 @@ TEST(PictureAhead, GivesThePictureOnlyForItsOwnUnchangedFile)
 
     ahead.Start(a);
     EXPECT_FALSE(ahead.Take(b)) << "another file";
-    ahead.Start(b);
-    ahead.Start(a); // the list moved on before b was asked for
-    EXPECT_TRUE(ahead.Take(a));
+    ahead.Start(b); // the list moved on before a was asked for
+    EXPECT_FALSE(ahead.Take(a));
+    EXPECT_TRUE(ahead.Take(b));
+
+    // Several at a time, up to the depth; each given once, in any order.
+    PictureAhead several(2);
+    several.Start({QString(), b, a, dir.filePath(QStringLiteral("c.jpg"))});
+    std::optional<graphics::Bitmap> second = several.Take(a);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Width(), 64);
+    std::optional<graphics::Bitmap> first = several.Take(b);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Width(), 32);
+    EXPECT_FALSE(several.Take(b));
 
     // Rewritten after its decode, or only touched: loaded anew by the caller.
     ahead.Start(a);
