@@ -146,7 +146,8 @@ private:
     static constexpr bool kEnabled = true;
 #endif
     static constexpr size_t kMaxEntries = 4;
-    static constexpr size_t kMaxBytes = size_t(96) << 20;
+    // A batch of 12-megapixel photos at 130 % cycles through about this much.
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
     std::mutex mutex_;
     std::vector<Entry> entries_;
     size_t total_ = 0;

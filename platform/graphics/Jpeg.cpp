@@ -188,16 +188,22 @@ unsigned ScaleDenominator(JDIMENSION width, JDIMENSION height, QSize atLeast)
 // lives from before the setjmp, so a longjmp back to it skips no destructor.
 #if KS_JPEG_SSSE3
 // Five pixels a step: sixteen bytes are loaded and stored, the last one unchanged (it starts the
-// next step). Gives the number of pixels done.
+// next step). Each step's bytes are loaded before the step before is stored, so that no load
+// waits for a store it overlaps. Gives the number of pixels done.
 __attribute__((target("ssse3"))) int SwapRedBlueSsse3(uint8_t *row, int pixels)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    if (pixels < 6)
+        return 0;
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     int x = 0;
-    for (; x + 6 <= pixels; x += 5) {
-        auto *p = reinterpret_cast<__m128i *>(row + 3 * x);
-        _mm_storeu_si128(p, _mm_shuffle_epi8(_mm_loadu_si128(p), order));
+    for (; x + 11 <= pixels; x += 5) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 3 * x + 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + 3 * x), _mm_shuffle_epi8(here, order));
+        here = next;
     }
-    return x;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + 3 * x), _mm_shuffle_epi8(here, order));
+    return x + 5;
 }
 #endif
 
