@@ -16,6 +16,9 @@
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source);
 // The same with the kernels that need no AVX2, so that tests check them on every machine.
 void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &source);
+// The same with the AVX2 kernels where the processor has them (never the AVX-512 ones), so that
+// tests check them on machines that have both.
+void ResampleBitmapAvx2(graphics::Bitmap &target, const graphics::Bitmap &source);
 
 // The target of the next zoom: Last itself with the new size and format when nothing else holds
 // it, so that its memory serves again where it fits (Bitmap::Reshape); else a new bitmap. The

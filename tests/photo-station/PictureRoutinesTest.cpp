@@ -168,15 +168,34 @@ TEST(ResampleBitmap, EdgeShapesEqualTheFormulaInBothFormats)
         }
 }
 
-TEST(ResampleBitmap, HalvingZoomsEqualTheFormula)
+TEST(ResampleBitmap, HalvingZoomsEqualTheFormulaWithEveryKernel)
 {
     // At 50 % even widths put every target pixel but the last two source pixels after the one
-    // before; odd widths do so for part of the row only, neighbouring zooms not at all.
-    for (const int sw : {1280, 1281, 1279, 642, 13, 12, 7, 6, 4, 2})
+    // before; odd widths do so for part of the row only, neighbouring zooms not at all. The AVX2
+    // kernels are checked on their own where wider ones would be taken.
+    for (const int sw : {1280, 1281, 1279, 642, 13, 12, 11, 10, 7, 6, 4, 2})
         for (const int zoom : {50, 49, 51}) {
             const Bitmap source = Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom));
-            ExpectBothKernelsEqualTheFormula(source, std::max(sw * zoom / 100, 1), 4);
+            const int tw = std::max(sw * zoom / 100, 1);
+            ExpectBothKernelsEqualTheFormula(source, tw, 4);
+            Bitmap avx2(tw, 4);
+            ResampleBitmapAvx2(avx2, source);
+            ASSERT_EQ(avx2, Reference(source, tw, 4)) << "AVX2 " << sw << " at " << zoom << " %";
         }
+}
+
+TEST(ResampleBitmap, Avx2KernelsEqualTheFormulaWhereWiderOnesExist)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 40; ++i) {
+        const PixelFormat pf = i % 3 == 0 ? PixelFormat::Bit32 : PixelFormat::Bit24;
+        const int sw = 1 + int(rng() % 120), sh = 1 + int(rng() % 90);
+        const int tw = 1 + int(rng() % 400), th = 1 + int(rng() % 300);
+        const Bitmap source = Random(sw, sh, pf, uint32_t(i));
+        Bitmap avx2(tw, th);
+        ResampleBitmapAvx2(avx2, source);
+        ASSERT_EQ(avx2, Reference(source, tw, th)) << sw << "x" << sh << " -> " << tw << "x" << th;
+    }
 }
 
 TEST(ResampleBitmap, TargetsTooWideForThirtyTwoBitRowsTakeTheFormulaItself)
