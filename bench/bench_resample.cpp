@@ -110,7 +110,8 @@ void Resample(benchmark::State &state)
 
 // A zoom to another size, as the slider gives at every step: the view gives its picture up and
 // the target comes from the view's last one (ReuseZoomTarget). The sizes alternate between the
-// case's zoom and one percent more, so every zoom has a size other than the last one.
+// case's target and one row less, so every zoom has a size other than the last one and the same
+// work (a zoom of one percent more could take other kernels).
 void ResampleNewTarget(benchmark::State &state)
 {
     const Case c(state);
@@ -119,11 +120,11 @@ void ResampleNewTarget(benchmark::State &state)
     const graphics::Bitmap source = Picture(c.width, c.height);
     auto shown = std::make_shared<graphics::Bitmap>(c.TargetWidth(), c.TargetHeight());
     ResampleBitmap(*shown, source);
-    bool larger = true;
+    bool lower = true;
     for (auto _ : state) {
-        const int zoom = c.zoom + (larger ? 1 : 0);
-        larger = !larger;
-        auto target = ReuseZoomTarget(std::move(shown), c.width * zoom / 100, c.height * zoom / 100, source.Format());
+        const int height = c.TargetHeight() - (lower ? 1 : 0);
+        lower = !lower;
+        auto target = ReuseZoomTarget(std::move(shown), c.TargetWidth(), height, source.Format());
         ResampleBitmap(*target, source);
         benchmark::DoNotOptimize(target->ScanLine(0));
         shown = std::move(target);
@@ -138,8 +139,10 @@ void ResampleOpenCv(benchmark::State &state)
 {
     const Case c(state);
     const OneCpu cpu(c.oneThread);
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(c.oneThread ? 1 : graphics::PictureThreads());
+    // OpenCV's parallel loops run on the calling thread alone at 0 threads (asking its pool for
+    // one thread would keep it at one for every later case); -1 gives back its default, which it
+    // takes from the CPUs the thread may use.
+    cv::setNumThreads(c.oneThread ? 0 : -1);
     const bench::CasePeak peak;
     graphics::Bitmap source = Picture(c.width, c.height);
     const cv::Mat from(source.Height(), source.Width(), CV_8UC3, source.ScanLine(0), size_t(source.Stride()));
@@ -151,7 +154,6 @@ void ResampleOpenCv(benchmark::State &state)
         benchmark::DoNotOptimize(to.data);
     }
     Report(state, target, peak);
-    cv::setNumThreads(threads);
 }
 #endif
 

@@ -51,12 +51,12 @@ struct Plan {
     std::vector<int32_t> left;   // byte of a in the source row
     std::vector<int32_t> right;  // byte of b, or of a when b has no weight
     std::vector<int32_t> weight; // fx (portable kernel)
-    // Per target pixel, padded to whole steps (AVX2 kernel):
+    // Per target pixel, padded to whole steps (AVX2 and AVX-512 kernels):
     std::vector<int32_t> pixelLeft; // byte of the source pixel a
     std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves
-    // Halving zooms of 24-bit pictures (AVX2 kernel): the first `twoStep` target pixels (an even
-    // number) sit at source pixel 2x, so that a pair of them reads twelve bytes in a row. Their
-    // pairs, four lanes a pixel with the fourth empty:
+    // Halving zooms of 24-bit pictures (AVX2 and AVX-512 kernels): the first `twoStep` target
+    // pixels (an even number) sit at source pixel 2x, so that a pair of them reads twelve bytes
+    // in a row. Their pairs, four lanes a pixel with the fourth empty:
     int twoStep = 0;
     std::vector<int32_t> twoStepPairs;
 };

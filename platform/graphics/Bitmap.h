@@ -43,7 +43,7 @@ public:
     // A new size and format for pixels that the caller writes next, every one of them: what the
     // pixels hold afterwards is unspecified. The memory the bitmap holds is kept when the new size
     // fits in it and needs at least a quarter of it; otherwise the bitmap gets new memory, with
-    // room to grow a little further when it grew. Throws vcl::Exception as SetSize does.
+    // address space for twice the size when it grew. Throws vcl::Exception as SetSize does.
     void Reshape(int width, int height, PixelFormat format);
     // Bytes of pixel memory the bitmap holds.
     size_t Capacity() const { return data_ ? data_.get_deleter().bytes : 0; }
