@@ -3,6 +3,7 @@
 
 #include "Forms.h"
 
+#include "graphics/ParallelRows.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 
@@ -73,9 +74,12 @@ void TakeViewPixels(graphics::Bitmap &work, const QImage &view)
     }
     if (!sameSize)
         work.Reshape(view.width(), view.height(), graphics::PixelFormat::Bit24);
+    // A zoomed photo is tens of megabytes: its rows are copied on the picture threads.
     const size_t bytes = size_t(view.width()) * 3;
-    for (int y = 0; y < view.height(); ++y)
-        std::memmove(work.ScanLine(y), view.constScanLine(y), bytes);
+    graphics::ParallelRows(view.height(), graphics::RowsPerBlock(view.width(), 1 << 18), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            std::memmove(work.ScanLine(y), view.constScanLine(y), bytes);
+    });
 }
 
 } // namespace
