@@ -162,10 +162,11 @@ QString TForm7::PictureOfRow(int row) const
 namespace {
 
 // The pictures after the one loaded last, decoded while that one is cropped and saved: a large
-// picture takes longer to decode than the rest of an iteration, so a few are under way at once.
+// picture takes longer to decode than the rest of an iteration, so up to four are under way at
+// once (half the picture threads).
 PictureAhead &NextPictures()
 {
-    static PictureAhead next(std::clamp(graphics::PictureThreads() / 2, 1, 3));
+    static PictureAhead next(std::clamp(graphics::PictureThreads() / 2, 1, 4));
     return next;
 }
 
@@ -188,7 +189,7 @@ void LoadBatchPicture(const QString &path)
     QStringList next;
     const int row = Form7 ? Form7->StringGrid1->CurrentRow() : -1;
     if (Form7 && path == Form7->PictureOfRow(row))
-        for (int r = row + 1; r <= row + 3; ++r)
+        for (int r = row + 1; r <= row + 4; ++r)
             next << Form7->PictureOfRow(r);
     NextPictures().Start(next);
     std::swap(*WorkBitmap, picture);
