@@ -1,6 +1,8 @@
 // Zoom resampling: a camera frame and a 12-megapixel photo at 130 % and 50 %, on one thread and
-// on every thread the process may use. Figures: time, target pixels a second, and the peak
-// memory of each case.
+// on every thread the process may use; OpenCV's bilinear resize of the same pictures beside it
+// when the build found OpenCV. Figures: time, target pixels a second, and the peak memory of
+// each case. For side-by-side figures run with --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true and compare the medians.
 #include "PictureRoutines.h"
 
 #include "graphics/ParallelRows.h"
@@ -14,6 +16,11 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#endif
+
+#if KS_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #endif
 
 namespace {
@@ -101,7 +108,10 @@ void Resample(benchmark::State &state)
     Report(state, target, peak);
 }
 
-// A zoom to another size: a new target while the view still shows the last one.
+// A zoom to another size, as the slider gives at every step: the view gives its picture up and
+// the target comes from the view's last one (ReuseZoomTarget). The sizes alternate between the
+// case's target and one row less, so every zoom has a size other than the last one and the same
+// work (a zoom of one percent more could take other kernels).
 void ResampleNewTarget(benchmark::State &state)
 {
     const Case c(state);
@@ -110,14 +120,42 @@ void ResampleNewTarget(benchmark::State &state)
     const graphics::Bitmap source = Picture(c.width, c.height);
     auto shown = std::make_shared<graphics::Bitmap>(c.TargetWidth(), c.TargetHeight());
     ResampleBitmap(*shown, source);
+    bool lower = true;
     for (auto _ : state) {
-        auto target = std::make_shared<graphics::Bitmap>(c.TargetWidth(), c.TargetHeight());
+        const int height = c.TargetHeight() - (lower ? 1 : 0);
+        lower = !lower;
+        auto target = ReuseZoomTarget(std::move(shown), c.TargetWidth(), height, source.Format());
         ResampleBitmap(*target, source);
         benchmark::DoNotOptimize(target->ScanLine(0));
         shown = std::move(target);
     }
     Report(state, *shown, peak);
 }
+
+#if KS_BENCH_OPENCV
+// OpenCV's bilinear resize (pixel centres aligned, not corners) of the same picture into a target
+// it keeps; one OpenCV thread when the case asks for one.
+void ResampleOpenCv(benchmark::State &state)
+{
+    const Case c(state);
+    const OneCpu cpu(c.oneThread);
+    // OpenCV's parallel loops run on the calling thread alone at 0 threads (asking its pool for
+    // one thread would keep it at one for every later case); -1 gives back its default, which it
+    // takes from the CPUs the thread may use.
+    cv::setNumThreads(c.oneThread ? 0 : -1);
+    const bench::CasePeak peak;
+    graphics::Bitmap source = Picture(c.width, c.height);
+    const cv::Mat from(source.Height(), source.Width(), CV_8UC3, source.ScanLine(0), size_t(source.Stride()));
+    graphics::Bitmap target(c.TargetWidth(), c.TargetHeight());
+    cv::Mat to(target.Height(), target.Width(), CV_8UC3, target.ScanLine(0), size_t(target.Stride()));
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR);
+    for (auto _ : state) {
+        cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(to.data);
+    }
+    Report(state, target, peak);
+}
+#endif
 
 void Sizes(benchmark::internal::Benchmark *b)
 {
@@ -132,5 +170,8 @@ void Sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(Resample)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ResampleNewTarget)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#if KS_BENCH_OPENCV
+BENCHMARK(ResampleOpenCv)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#endif
 
 BENCHMARK_MAIN();

@@ -5,16 +5,19 @@
 #include "GridRoutines.h"
 #include "MainWindow.h"
 #include "MissingPhotoList.h"
+#include "PictureAhead.h"
 #include "PictureRoutines.h"
 
-#include "graphics/Bmp.h"
 #include "base/Exception.h"
+#include "graphics/Bmp.h"
+#include "graphics/ParallelRows.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace vcl;
@@ -219,11 +222,39 @@ QString TForm7::PictureOfRow(int row) const
 // ---------------------------------------------------------------------------------------------
 // The batch
 
+namespace {
+
+// The pictures after the one loaded last, decoded while that one is cropped and saved: a large
+// picture takes longer to decode than the rest of an iteration, so up to four are under way at
+// once (half the picture threads).
+PictureAhead &NextPictures()
+{
+    static PictureAhead next(std::clamp(graphics::PictureThreads() / 2, 1, 4));
+    return next;
+}
+
+} // namespace
+
 void LoadBatchPicture(const QString &path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("列表的这一行没有图片文件."));
-    graphics::Bitmap picture = graphics::LoadPictureFile(path);
+    std::optional<graphics::Bitmap> ahead = NextPictures().Take(path);
+    graphics::Bitmap picture;
+    try {
+        picture = ahead ? std::move(*ahead) : graphics::LoadPictureFile(path);
+    } catch (...) {
+        NextPictures().Start(QStringList()); // the batch stops here: nothing is kept for it
+        throw;
+    }
+    ahead.reset();
+    // The list's next pictures, when this one is its current row's.
+    QStringList next;
+    const int row = Form7 ? Form7->StringGrid1->CurrentRow() : -1;
+    if (Form7 && path == Form7->PictureOfRow(row))
+        for (int r = row + 1; r <= row + 4; ++r)
+            next << Form7->PictureOfRow(r);
+    NextPictures().Start(next);
     std::swap(*WorkBitmap, picture);
     try {
         ApplyColourOffsets();

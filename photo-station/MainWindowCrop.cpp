@@ -3,6 +3,7 @@
 
 #include "Forms.h"
 
+#include "graphics/ParallelRows.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
 
@@ -55,18 +56,30 @@ void MoveCropBox(TShiftState shift, int x, int y)
     box->SetBounds(box->Left() + x - drag.grabX, box->Top() + y - drag.grabY, box->Width(), box->Height());
 }
 
-// The view's pixels into the work picture: into its own memory when it already has the view's
-// size, as at 100 %, else into a new bitmap.
+// The view's pixels into the work picture, in the work picture's own memory where it fits (as in
+// a batch, picture after picture) unless the view shows that memory itself at another size.
 void TakeViewPixels(graphics::Bitmap &work, const QImage &view)
 {
-    if (view.format() != QImage::Format_BGR888 || work.Format() != graphics::PixelFormat::Bit24 || work.Empty() ||
-        work.Width() != view.width() || work.Height() != view.height()) {
+    const bool sameSize = work.Format() == graphics::PixelFormat::Bit24 && !work.Empty() &&
+                          work.Width() == view.width() && work.Height() == view.height();
+    bool ownMemory = false;
+    if (!work.Empty() && !view.isNull()) {
+        const auto bits = reinterpret_cast<uintptr_t>(view.constBits());
+        const auto start = reinterpret_cast<uintptr_t>(work.ScanLine(0));
+        ownMemory = bits >= start && bits < start + work.Capacity();
+    }
+    if (view.format() != QImage::Format_BGR888 || view.isNull() || (ownMemory && !sameSize)) {
         work = graphics::Bitmap::FromQImage(view);
         return;
     }
+    if (!sameSize)
+        work.Reshape(view.width(), view.height(), graphics::PixelFormat::Bit24);
+    // A zoomed photo is tens of megabytes: its rows are copied on the picture threads.
     const size_t bytes = size_t(view.width()) * 3;
-    for (int y = 0; y < view.height(); ++y)
-        std::memmove(work.ScanLine(y), view.constScanLine(y), bytes);
+    graphics::ParallelRows(view.height(), graphics::RowsPerBlock(view.width(), 1 << 18), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            std::memmove(work.ScanLine(y), view.constScanLine(y), bytes);
+    });
 }
 
 } // namespace

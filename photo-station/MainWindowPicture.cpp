@@ -39,19 +39,18 @@ void ShowInView(TImage *view, const QImage &picture)
 // The picture of the last zoom, while the view still shows it.
 std::weak_ptr<graphics::Bitmap> gZoomed;
 
-// A bitmap of the zoom's size for the view: the last zoom's own when it has that size and the
-// view is its only holder (nothing else sees it change), else a new one.
+// A bitmap of the zoom's size for the view, in the last zoom's memory when the view is its only
+// holder (nothing else sees it change); the memory goes with the view's picture when the view
+// shows something else.
 std::shared_ptr<graphics::Bitmap> ZoomTarget(int width, int height)
 {
     std::shared_ptr<graphics::Bitmap> zoomed = gZoomed.lock();
-    if (zoomed && zoomed->Width() == width && zoomed->Height() == height &&
-        zoomed->Format() == WorkBitmap->Format() && Form1->Image1->Picture().constBits() == zoomed->ScanLine(0)) {
+    if (zoomed && !zoomed->Empty() && Form1->Image1->Picture().constBits() == zoomed->ScanLine(0)) {
         Form1->Image1->ClearPicture();
-        if (zoomed.use_count() == 1)
-            return zoomed;
-        Form1->Image1->SetPicture(SharedPicture(zoomed)); // held elsewhere too: keep it as it is
+        if (zoomed.use_count() != 1)
+            Form1->Image1->SetPicture(SharedPicture(zoomed)); // held elsewhere too: keep it as it is
     }
-    zoomed = std::make_shared<graphics::Bitmap>(width, height, WorkBitmap->Format());
+    zoomed = ReuseZoomTarget(std::move(zoomed), width, height, WorkBitmap->Format());
     gZoomed = zoomed;
     return zoomed;
 }

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kVector = 16; // target bytes per step of the row loops; tables are padded to it
 
-enum class Kernel { Portable, Avx2 };
+enum class Kernel { Portable, Avx2, Avx512 };
 
 struct Plan {
     const graphics::Bitmap *source;
@@ -43,7 +43,7 @@ struct Plan {
     int padded;    // bytes rounded up to kVector
     int stride;    // entries kept for a weighed row: padded, and room for the last step's lanes
     int sourceBytes;
-    bool prefetch; // the source is too large for the caches
+    bool prefetch; // the source is too large for the caches (and not read as one stream)
     uint64_t wd, hd, hs;
     double half;    // D div 2 + 0.5
     double inverse; // 1 / D
@@ -51,9 +51,14 @@ struct Plan {
     std::vector<int32_t> left;   // byte of a in the source row
     std::vector<int32_t> right;  // byte of b, or of a when b has no weight
     std::vector<int32_t> weight; // fx (portable kernel)
-    // Per target pixel, padded to whole steps (AVX2 kernel):
+    // Per target pixel, padded to whole steps (AVX2 and AVX-512 kernels):
     std::vector<int32_t> pixelLeft; // byte of the source pixel a
     std::vector<int32_t> pairs;     // Wd - fx and fx as two 16-bit halves
+    // Halving zooms of 24-bit pictures (AVX2 and AVX-512 kernels): the first `twoStep` target
+    // pixels (an even number) sit at source pixel 2x, so that a pair of them reads twelve bytes
+    // in a row. Their pairs, four lanes a pixel with the fourth empty:
+    int twoStep = 0;
+    std::vector<int32_t> twoStepPairs;
 };
 
 // The target row y sits at source row sy with remainder fy.
@@ -117,6 +122,33 @@ __attribute__((target("avx2"))) void WeighRowAvx2(const Plan &plan, const uint8_
     }
 }
 
+// Target pixels x and x + 1 at source pixels 2x and 2x + 2: one sixteen-byte load holds both
+// pixels' a and b, which the two 128-bit halves take apart. The pixels past the two-pixel step
+// (the last one or two of the row) are weighed one by one.
+__attribute__((target("avx2"))) void WeighRowTwoStepAvx2(const Plan &plan, const uint8_t *row, int32_t *out,
+                                                         int from = 0)
+{
+    const __m256i spread = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                                            6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const int32_t *pairs = plan.twoStepPairs.data();
+    const int step = plan.twoStep;
+    for (int x = from; x < step; x += 2) {
+        const __m256i both = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 6 * x)));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + 4 * x));
+        const __m256i weighed = _mm256_madd_epi16(_mm256_shuffle_epi8(both, spread), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 3 * x), _mm256_permutevar8x32_epi32(weighed, close));
+    }
+    const int width = plan.bytes / 3;
+    for (int x = step; x < width; ++x) {
+        const uint8_t *a = row + plan.pixelLeft[size_t(x)];
+        const int32_t pair = plan.pairs[size_t(x)];
+        const int32_t w0 = pair & 0xFFFF, w1 = int32_t(uint32_t(pair) >> 16);
+        for (int k = 0; k < 3; ++k)
+            out[3 * x + k] = w0 * a[k] + w1 * a[3 + k];
+    }
+}
+
 __attribute__((target("avx2,fma"), always_inline)) inline __m128i CombineFour(const int32_t *upper,
                                                                               const int32_t *lower, __m256d w0,
                                                                               __m256d w1, __m256d half,
@@ -159,6 +191,85 @@ __attribute__((target("avx2,fma"))) void CombineAvx2(const int32_t *upper, const
     }
 }
 
+// The AVX-512 kernels do what the AVX2 ones do, twice as wide: the same operations on every
+// lane, so the same results. (Their zero-masked intrinsics with every lane set are the plain ones
+// without the undefined start values that the compiler warns about.)
+constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+// Four target pixels a step: the two halves of the 512-bit register hold what the AVX2 kernel's
+// 256-bit register holds for pixels x, x + 1 and for x + 2, x + 3.
+__attribute__((target("avx512f,avx512bw,avx2"))) void WeighRowTwoStepAvx512(const Plan &plan, const uint8_t *row,
+                                                                           int32_t *out)
+{
+    const __m512i spread = _mm512_maskz_broadcast_i64x4(kAll8,
+        _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                         6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1));
+    const __m512i close = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+    const int32_t *pairs = plan.twoStepPairs.data();
+    int x = 0;
+    for (; x + 4 <= plan.twoStep; x += 4) {
+        const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 6 * x)));
+        const __m256i second =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 6 * x + 12)));
+        const __m512i four = _mm512_maskz_inserti64x4(kAll8, _mm512_castsi256_si512(first), second, 1);
+        const __m512i weighed = _mm512_madd_epi16(_mm512_shuffle_epi8(four, spread), _mm512_loadu_si512(pairs + 4 * x));
+        _mm512_storeu_si512(out + 3 * x, _mm512_maskz_permutexvar_epi32(kAll16, close, weighed));
+    }
+    WeighRowTwoStepAvx2(plan, row, out, x);
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline __m256i CombineEight(const int32_t *upper,
+                                                                                       const int32_t *lower,
+                                                                                       __m512d w0, __m512d w1,
+                                                                                       __m512d half, __m512d inverse)
+{
+    const __m512d u = _mm512_maskz_cvtepi32_pd(kAll8, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(upper)));
+    const __m512d l = _mm512_maskz_cvtepi32_pd(kAll8, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lower)));
+    const __m512d sum = _mm512_fmadd_pd(l, w1, _mm512_fmadd_pd(u, w0, half));
+    return _mm512_maskz_cvttpd_epi32(kAll8, _mm512_mul_pd(sum, inverse));
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline __m128i CombineSixteen512(const int32_t *upper,
+                                                                                            const int32_t *lower,
+                                                                                            __m512d w0, __m512d w1,
+                                                                                            __m512d half,
+                                                                                            __m512d inverse)
+{
+    const __m256i q0 = CombineEight(upper, lower, w0, w1, half, inverse);
+    const __m256i q1 = CombineEight(upper + 8, lower + 8, w0, w1, half, inverse);
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void CombineAvx512(const int32_t *upper, const int32_t *lower, double w0d,
+                                                              double w1d, double halfd, double inversed,
+                                                              uint8_t *out, int n)
+{
+    const __m512d w0 = _mm512_set1_pd(w0d), w1 = _mm512_set1_pd(w1d);
+    const __m512d half = _mm512_set1_pd(halfd), inverse = _mm512_set1_pd(inversed);
+    int i = 0;
+    for (; i + kVector <= n; i += kVector)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         CombineSixteen512(upper + i, lower + i, w0, w1, half, inverse));
+    if (i < n) {
+        alignas(16) uint8_t rest[kVector];
+        _mm_store_si128(reinterpret_cast<__m128i *>(rest),
+                        CombineSixteen512(upper + i, lower + i, w0, w1, half, inverse));
+        std::memcpy(out + i, rest, size_t(n - i));
+    }
+}
+
+bool HasAvx512()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+}
+
 bool HasAvx2()
 {
     static const bool has = [] {
@@ -173,8 +284,12 @@ bool HasAvx2()
 void WeighRow(const Plan &plan, const uint8_t *row, int32_t *out)
 {
 #if KS_RESAMPLE_AVX2
-    if (plan.kernel == Kernel::Avx2) {
-        if (plan.bpp == 4)
+    if (plan.kernel == Kernel::Avx512 && plan.twoStep > 0)
+        return WeighRowTwoStepAvx512(plan, row, out);
+    if (plan.kernel != Kernel::Portable) {
+        if (plan.twoStep > 0)
+            WeighRowTwoStepAvx2(plan, row, out);
+        else if (plan.bpp == 4)
             WeighRowAvx2<4>(plan, row, out);
         else
             WeighRowAvx2<3>(plan, row, out);
@@ -188,6 +303,8 @@ void Combine(const Plan &plan, const int32_t *upper, const int32_t *lower, uint6
 {
     const double w0 = double(plan.hd - fy), w1 = double(fy);
 #if KS_RESAMPLE_AVX2
+    if (plan.kernel == Kernel::Avx512)
+        return CombineAvx512(upper, lower, w0, w1, plan.half, plan.inverse, out, plan.bytes);
     if (plan.kernel == Kernel::Avx2)
         return CombineAvx2(upper, lower, w0, w1, plan.half, plan.inverse, out, plan.bytes);
 #endif
@@ -201,7 +318,7 @@ struct WeighedRows {
     int upperRow = -1, lowerRow = -1;
     std::vector<int32_t> memory;
     int32_t *upper = nullptr, *lower = nullptr;
-    std::vector<uint8_t> lastRow; // the source's last row with room behind it for the eight-byte loads
+    std::vector<uint8_t> lastRow; // the source's last row with room behind it for the wide loads
 };
 
 thread_local WeighedRows tRows;
@@ -217,7 +334,7 @@ const uint8_t *SourceRow(const Plan &plan, WeighedRows &rows, int sy)
     if (sy != plan.source->Height() - 1)
         return row; // a load past the row's pixels stays inside the bitmap
     rows.lastRow.assign(row, row + plan.sourceBytes);
-    rows.lastRow.resize(size_t(plan.sourceBytes) + 8, 0);
+    rows.lastRow.resize(size_t(plan.sourceBytes) + 16, 0);
     return rows.lastRow.data();
 }
 
@@ -323,7 +440,7 @@ std::vector<int> BlockStarts(const Plan &plan, int rows)
     return starts;
 }
 
-void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool portable)
+void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel widest)
 {
     if (&target == &source)
         return; // same size, so an exact copy of itself
@@ -358,8 +475,8 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
     plan.id = ++gPlans;
     plan.kernel = Kernel::Portable;
 #if KS_RESAMPLE_AVX2
-    if (!portable && HasAvx2() && wd < 32768)
-        plan.kernel = Kernel::Avx2;
+    if (widest != Kernel::Portable && HasAvx2() && wd < 32768)
+        plan.kernel = widest == Kernel::Avx512 && HasAvx512() ? Kernel::Avx512 : Kernel::Avx2;
 #endif
     plan.bpp = bpp;
     plan.bytes = tw * bpp;
@@ -373,7 +490,7 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
     // Wd x Hd < 2^31 for every picture a Bitmap can hold.
     plan.half = double(wd * hd / 2) + 0.5;
     plan.inverse = 1.0 / double(wd * hd);
-    if (plan.kernel == Kernel::Avx2) {
+    if (plan.kernel != Kernel::Portable) {
         const int pixels = (tw + 1) / 2 * 2;
         plan.pixelLeft.assign(size_t(pixels), 0);
         plan.pairs.assign(size_t(pixels), 0);
@@ -382,6 +499,22 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
             const int32_t sx = int32_t(u / wd), fx = int32_t(u % wd);
             plan.pixelLeft[size_t(x)] = sx * bpp;
             plan.pairs[size_t(x)] = int32_t(uint32_t(wd - uint64_t(fx)) | uint32_t(fx) << 16);
+        }
+        if (bpp == 3) {
+            int step = 0;
+            while (step < tw && plan.pixelLeft[size_t(step)] == 6 * step)
+                ++step;
+            step &= ~1;
+            if (step >= tw / 2) {
+                plan.twoStep = step;
+                // Each source row is read once, in order: the processor's own prefetch follows
+                // such a stream, and a burst of prefetches only stalls the kernel.
+                plan.prefetch = false;
+                plan.twoStepPairs.assign(size_t(step) * 4, 0);
+                for (int x = 0; x < step; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        plan.twoStepPairs[size_t(4 * x + k)] = plan.pairs[size_t(x)];
+            }
         }
     } else {
         plan.left.assign(size_t(plan.padded), 0);
@@ -413,12 +546,30 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, bool por
 
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
 {
-    Resample(target, source, false);
+    Resample(target, source, Kernel::Avx512);
 }
 
 void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &source)
 {
-    Resample(target, source, true);
+    Resample(target, source, Kernel::Portable);
+}
+
+void ResampleBitmapAvx2(graphics::Bitmap &target, const graphics::Bitmap &source)
+{
+    Resample(target, source, Kernel::Avx2);
+}
+
+std::shared_ptr<graphics::Bitmap> ReuseZoomTarget(std::shared_ptr<graphics::Bitmap> last, int width, int height,
+                                                  graphics::PixelFormat format)
+{
+    if (last && last.use_count() == 1) {
+        last->Reshape(width, height, format);
+        return last;
+    }
+    last.reset();
+    auto target = std::make_shared<graphics::Bitmap>();
+    target->Reshape(width, height, format);
+    return target;
 }
 
 QImage SharedPicture(std::shared_ptr<graphics::Bitmap> bitmap)

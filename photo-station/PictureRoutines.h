@@ -16,6 +16,15 @@
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source);
 // The same with the kernels that need no AVX2, so that tests check them on every machine.
 void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &source);
+// The same with the AVX2 kernels where the processor has them (never the AVX-512 ones), so that
+// tests check them on machines that have both.
+void ResampleBitmapAvx2(graphics::Bitmap &target, const graphics::Bitmap &source);
+
+// The target of the next zoom: Last itself with the new size and format when nothing else holds
+// it, so that its memory serves again where it fits (Bitmap::Reshape); else a new bitmap. The
+// pixels are all to be written by the caller.
+std::shared_ptr<graphics::Bitmap> ReuseZoomTarget(std::shared_ptr<graphics::Bitmap> last, int width, int height,
+                                                  graphics::PixelFormat format);
 
 // A QImage over the bitmap's own pixels, without a copy, that keeps the bitmap alive as long as
 // any copy of the image lives. Pixels written into the bitmap later show through every such

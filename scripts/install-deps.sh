@@ -2,11 +2,13 @@
 # Installs every package the build, the programs and the tests need (Debian 12). Installs only
 # what is missing: with everything present it needs no root and changes nothing.
 set -euo pipefail
+# libvips and OpenCV are timed beside our own code in bench/ only; the programs never link them.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6printsupport6 qt6-gtk-platformtheme libgl-dev qt6-translations-l10n
   libjpeg62-turbo-dev zlib1g-dev libzip-dev libexpat1-dev libv4l-dev libv4l-0 libv4lconvert0
   libgtest-dev libgmock-dev libbenchmark-dev
+  libvips-dev libopencv-imgproc-dev
   xvfb xauth fonts-noto-cjk fonts-arphic-ukai poppler-utils
   cups printer-driver-cups-pdf
   openbox xdotool x11-utils

@@ -146,7 +146,8 @@ private:
     static constexpr bool kEnabled = true;
 #endif
     static constexpr size_t kMaxEntries = 4;
-    static constexpr size_t kMaxBytes = size_t(96) << 20;
+    // A batch of 12-megapixel photos at 130 % cycles through about this much.
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
     std::mutex mutex_;
     std::vector<Entry> entries_;
     size_t total_ = 0;
@@ -170,16 +171,17 @@ void Bitmap::Release::operator()(uint8_t *p) const
     std::free(p);
 }
 
-Bitmap::Buffer Bitmap::Allocate(size_t bytes)
+Bitmap::Buffer Bitmap::Allocate(size_t bytes, size_t reserve, bool zeroed)
 {
 #if defined(__linux__)
     constexpr size_t kHuge = size_t(2) << 20;
     if (bytes >= 4 * kHuge) {
         // Anonymous memory is zeroed; align the start to a huge page and give back the rest.
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        bytes = (bytes + page - 1) / page * page;
+        bytes = (std::max(bytes, reserve) + page - 1) / page * page;
         if (uint8_t *kept = MappingCache::Instance().Take(bytes)) {
-            std::memset(kept, 0, bytes);
+            if (zeroed)
+                std::memset(kept, 0, bytes);
             return Buffer(kept, Release(bytes, true));
         }
         const size_t length = bytes + kHuge;
@@ -288,6 +290,32 @@ void Bitmap::SetSize(int width, int height)
     if (format == PixelFormat::None && width != 0 && height != 0)
         format = PixelFormat::Bit24;
     Reallocate(width, height, format, true);
+}
+
+void Bitmap::Reshape(int width, int height, PixelFormat format)
+{
+    if (format == PixelFormat::None)
+        format = PixelFormat::Bit24;
+    CheckSize(width, height);
+    if (width == 0 || height == 0) {
+        Reallocate(width, height, format, false);
+        return;
+    }
+    const int64_t stride = StrideOf(width, format);
+    const size_t bytes = size_t(stride) * size_t(height);
+    const size_t held = Capacity();
+    if (bytes > held || bytes < held / 4) {
+        // A series that grows (a zoom slider dragged up) gets address space for more: only the
+        // pages written are ever faulted in.
+        Buffer data = Allocate(bytes, bytes > held && held > 0 ? 2 * bytes : 0, false);
+        if (!data)
+            OutOfMemory(width, height);
+        data_ = std::move(data);
+    }
+    width_ = width;
+    height_ = height;
+    stride_ = int(stride);
+    format_ = format;
 }
 
 void Bitmap::SetPixelFormat(PixelFormat format)

@@ -40,6 +40,13 @@ public:
     void SetHeight(int height) { SetSize(width_, height); }
     // Converts the pixels to the new format (32 to 24 drops X, 24 to 32 sets X to 255).
     void SetPixelFormat(PixelFormat format);
+    // A new size and format for pixels that the caller writes next, every one of them: what the
+    // pixels hold afterwards is unspecified. The memory the bitmap holds is kept when the new size
+    // fits in it and needs at least a quarter of it; otherwise the bitmap gets new memory, with
+    // address space for twice the size when it grew. Throws vcl::Exception as SetSize does.
+    void Reshape(int width, int height, PixelFormat format);
+    // Bytes of pixel memory the bitmap holds.
+    size_t Capacity() const { return data_ ? data_.get_deleter().bytes : 0; }
 
     // Row y (0 = top). Throws vcl::Exception when y is outside the picture.
     uint8_t *ScanLine(int y);
@@ -71,7 +78,9 @@ private:
         bool mapped;
     };
     using Buffer = std::unique_ptr<uint8_t[], Release>;
-    static Buffer Allocate(size_t bytes); // null when out of memory
+    // Null when out of memory. A larger `reserve` maps that much address space where the
+    // memory is mapped (pages are only touched when written); !zeroed skips clearing kept memory.
+    static Buffer Allocate(size_t bytes, size_t reserve = 0, bool zeroed = true);
 
     void Reallocate(int width, int height, PixelFormat format, bool keepPixels);
     void Swap(Bitmap &other) noexcept;

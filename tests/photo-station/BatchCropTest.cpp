@@ -558,6 +558,34 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     EXPECT_EQ(Form1->BatchMode, -1);
 }
 
+TEST_F(BatchCropTest, PictureChangedOnDiskWhileTheBatchWaitsIsLoadedAsItIsNow)
+{
+    Roster(5); // room for the second start: a roster at its end would end the batch
+    List({Solid(400, 500, 0, 0, 200), Solid(400, 500, 0, 180, 0), Solid(400, 500, 200, 0, 0)});
+    ASSERT_TRUE(Form7->CheckBox1->Checked());
+    Click(Form7->Button3);
+    Click(Form1->RzBitBtn4);
+    Settle();
+    ASSERT_EQ(Form7->StringGrid1->CurrentRow(), 2);
+    // The operator replaces the third picture, or deletes it, before the next crop.
+    const graphics::Bitmap replaced = Solid(300, 400, 0, 90, 90);
+    WriteFileBytes(Form7->PictureOfRow(3), graphics::EncodeJpeg(replaced, 95));
+    Click(Form1->RzBitBtn4);
+    Settle();
+    EXPECT_EQ(*WorkBitmap, graphics::LoadJpegFile(Form7->PictureOfRow(3)));
+    EXPECT_EQ(WorkBitmap->Width(), 300);
+
+    Form7->StringGrid1->SetCurrentRow(1);
+    Click(Form7->Button3);
+    ASSERT_TRUE(QFile::remove(Form7->PictureOfRow(2)));
+    ui.Clear();
+    Click(Form1->RzBitBtn4);
+    Settle();
+    ASSERT_EQ(ui.Texts("error").size(), 1);
+    EXPECT_TRUE(ui.Texts("error").first().contains(QStringLiteral("p00002.jpg")));
+    EXPECT_EQ(Form1->BatchMode, -1);
+}
+
 TEST_F(BatchCropTest, PictureThatCannotBeLoadedStopsTheBatchAndLeavesNothingToCrop)
 {
     Roster(3);

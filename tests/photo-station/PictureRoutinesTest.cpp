@@ -2,8 +2,12 @@
 
 #include "base/Exception.h"
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -164,6 +168,36 @@ TEST(ResampleBitmap, EdgeShapesEqualTheFormulaInBothFormats)
         }
 }
 
+TEST(ResampleBitmap, HalvingZoomsEqualTheFormulaWithEveryKernel)
+{
+    // At 50 % even widths put every target pixel but the last two source pixels after the one
+    // before; odd widths do so for part of the row only, neighbouring zooms not at all. The AVX2
+    // kernels are checked on their own where wider ones would be taken.
+    for (const int sw : {1280, 1281, 1279, 642, 13, 12, 11, 10, 7, 6, 4, 2})
+        for (const int zoom : {50, 49, 51}) {
+            const Bitmap source = Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom));
+            const int tw = std::max(sw * zoom / 100, 1);
+            ExpectBothKernelsEqualTheFormula(source, tw, 4);
+            Bitmap avx2(tw, 4);
+            ResampleBitmapAvx2(avx2, source);
+            ASSERT_EQ(avx2, Reference(source, tw, 4)) << "AVX2 " << sw << " at " << zoom << " %";
+        }
+}
+
+TEST(ResampleBitmap, Avx2KernelsEqualTheFormulaWhereWiderOnesExist)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 40; ++i) {
+        const PixelFormat pf = i % 3 == 0 ? PixelFormat::Bit32 : PixelFormat::Bit24;
+        const int sw = 1 + int(rng() % 120), sh = 1 + int(rng() % 90);
+        const int tw = 1 + int(rng() % 400), th = 1 + int(rng() % 300);
+        const Bitmap source = Random(sw, sh, pf, uint32_t(i));
+        Bitmap avx2(tw, th);
+        ResampleBitmapAvx2(avx2, source);
+        ASSERT_EQ(avx2, Reference(source, tw, th)) << sw << "x" << sh << " -> " << tw << "x" << th;
+    }
+}
+
 TEST(ResampleBitmap, TargetsTooWideForThirtyTwoBitRowsTakeTheFormulaItself)
 {
     // Wd >= 2^23: weighed rows would pass 32 bits.
@@ -235,4 +269,31 @@ TEST(ResampleBitmap, TakesTheSourceFormatAndHandlesDegenerateSizes)
     const Bitmap copy = self;
     ResampleBitmap(self, self);
     EXPECT_EQ(self, copy);
+}
+
+TEST(ReuseZoomTarget, TheLastTargetServesAgainOnlyWhenNothingElseHoldsIt)
+{
+    auto last = std::make_shared<Bitmap>(2000, 1500);
+    const Bitmap *bitmap = last.get();
+    const uint8_t *memory = last->ScanLine(0);
+    // Alone: the same bitmap and memory at the new size.
+    std::shared_ptr<Bitmap> target = ReuseZoomTarget(std::move(last), 1990, 1490, PixelFormat::Bit24);
+    EXPECT_EQ(target.get(), bitmap);
+    EXPECT_EQ(target->ScanLine(0), memory);
+    EXPECT_EQ(QSize(target->Width(), target->Height()), QSize(1990, 1490));
+
+    // Shown by a picture: that picture keeps its pixels, the zoom gets a bitmap of its own.
+    target->Fill(1, 2, 3);
+    const QImage shown = SharedPicture(target);
+    std::shared_ptr<Bitmap> next = ReuseZoomTarget(target, 2000, 1500, PixelFormat::Bit24);
+    EXPECT_NE(next.get(), target.get());
+    EXPECT_EQ(QSize(next->Width(), next->Height()), QSize(2000, 1500));
+    EXPECT_EQ(shown.size(), QSize(1990, 1490));
+    EXPECT_EQ(shown.pixelColor(1989, 1489), QColor(3, 2, 1));
+
+    // No last target at all.
+    std::shared_ptr<Bitmap> fresh = ReuseZoomTarget(nullptr, 5, 4, PixelFormat::Bit32);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->Format(), PixelFormat::Bit32);
+    EXPECT_EQ(QSize(fresh->Width(), fresh->Height()), QSize(5, 4));
 }

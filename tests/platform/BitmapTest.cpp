@@ -162,3 +162,55 @@ TEST(Bitmap, LargePicturesAreBlackWhenTheirMemoryWasUsedBefore)
         EXPECT_EQ(grown, black);
     }
 }
+
+TEST(Bitmap, ReshapeKeepsItsMemoryWhereTheNewSizeFitsAndGivesItBackFarBelow)
+{
+    // A small picture (heap memory) and a large one (a mapping of its own).
+    for (const int width : {400, 3000}) {
+        Bitmap bmp(width, 2000);
+        const uint8_t *memory = bmp.ScanLine(0);
+        const size_t held = bmp.Capacity();
+        ASSERT_GE(held, size_t(width) * 3 * 2000);
+        struct Step {
+            int w, h;
+            PixelFormat pf;
+            bool kept;
+        } steps[] = {
+            {width - 7, 1990, PixelFormat::Bit24, true},           // smaller, odd stride
+            {width, 2000, PixelFormat::Bit24, true},               // back to the full size
+            {width * 3 / 4, 2000, PixelFormat::Bit32, true},       // same bytes in another format
+            {width / 2, 1100, PixelFormat::Bit24, true},           // above a quarter still keeps it
+            {width / 4, 1000, PixelFormat::Bit24, false},          // far below: new memory
+        };
+        for (const Step &s : steps) {
+            bmp.Reshape(s.w, s.h, s.pf);
+            ASSERT_EQ(bmp.Width(), s.w);
+            ASSERT_EQ(bmp.Height(), s.h);
+            ASSERT_EQ(bmp.Format(), s.pf);
+            EXPECT_EQ(bmp.ScanLine(0) == memory, s.kept) << width << ": " << s.w << "x" << s.h;
+            // Rows are laid out at the new size: every pixel holds what was written into it.
+            Bitmap want(s.w, s.h, s.pf);
+            for (int y = 0; y < s.h; y += 7)
+                for (int x = 0; x < s.w; x += 5) {
+                    SetPixel(bmp, x, y, uint8_t(x), uint8_t(y), uint8_t(x + y));
+                    SetPixel(want, x, y, uint8_t(x), uint8_t(y), uint8_t(x + y));
+                }
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x)
+                    if ((y % 7 != 0 || x % 5 != 0))
+                        SetPixel(bmp, x, y, 0, 0, 0);
+            if (s.pf == PixelFormat::Bit32)
+                for (int y = 0; y < s.h; ++y)
+                    for (int x = 0; x < s.w; ++x)
+                        bmp.ScanLine(y)[4 * x + 3] = 255;
+            EXPECT_EQ(bmp, want) << width << ": " << s.w << "x" << s.h;
+        }
+        // Growing gives new memory with room beyond the new size; a zero size holds none.
+        bmp.Reshape(width + 100, 2000, PixelFormat::Bit24);
+        EXPECT_GE(bmp.Capacity(), size_t(width + 100) * 3 * 2000);
+        bmp.Reshape(0, 5, PixelFormat::Bit24);
+        EXPECT_TRUE(bmp.Empty());
+        EXPECT_EQ(bmp.Capacity(), 0u);
+        EXPECT_THROW(bmp.Reshape(-1, 5, PixelFormat::Bit24), vcl::Exception);
+    }
+}

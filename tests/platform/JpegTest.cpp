@@ -123,6 +123,23 @@ TEST(Jpeg, EncodesBaselineJfifWithoutExtraSegmentsAndRoundTrips)
     EXPECT_EQ(graphics::EncodeJpeg(wide, 94), jpeg);
 }
 
+TEST(Jpeg, EveryPixelComesBackInBlueGreenRedOrderAtAnyWidth)
+{
+    // The decoder's red and blue swap works several pixels a step; every width ends it elsewhere.
+    for (int width = 1; width <= 40; ++width) {
+        Bitmap picture(width, 3);
+        picture.Fill(20, 130, 240);
+        const Bitmap back = graphics::DecodeJpeg(graphics::EncodeJpeg(picture, 100));
+        ASSERT_EQ(back.Width(), width);
+        for (int y = 0; y < back.Height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t *p = back.ScanLine(y) + 3 * x;
+                ASSERT_TRUE(std::abs(p[0] - 20) < 6 && std::abs(p[1] - 130) < 6 && std::abs(p[2] - 240) < 6)
+                    << "width " << width << " pixel " << x << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+            }
+    }
+}
+
 TEST(Jpeg, QualityIsClampedAndChangesTheSize)
 {
     const Bitmap picture = TestPicture(64, 64);
