@@ -1,7 +1,6 @@
-#pragma once
-
 // Helpers the benchmark programs share: memory readings per case, the generated roster
 // workbooks, and the main of a program whose benchmarks need a QApplication.
+#pragma once
 
 #include <QApplication>
 #include <QByteArray>

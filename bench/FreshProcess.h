@@ -1,7 +1,6 @@
-#pragma once
-
 // Runs a benchmark program again as a fresh child process and reads the figures it prints:
 // for what only a new process shows (start-up, the first use of anything after it).
+#pragma once
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Benchmark of the settings file: the 50 reads of the photo station's start and the writes of a save.
 #include "vcl/IniFile.h"
 
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+// Bitmaps of 24 or 32 bits a pixel, rows top-down in B,G,R order, with row access.
 #include "Bitmap.h"
 
 #include "base/Exception.h"

@@ -1,3 +1,4 @@
+// JPEG files through libjpeg: decoding, encoding at a quality, the size at a quality, the dpi.
 #include "Jpeg.h"
 
 #include "PictureFile.h"

@@ -1,3 +1,4 @@
+// JPEG files through libjpeg: decoding, encoding at a quality, the size at a quality, the dpi.
 #pragma once
 
 #include "Bitmap.h"

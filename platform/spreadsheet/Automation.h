@@ -1,3 +1,4 @@
+// The in-process stand-in for the spreadsheet application driven by automation.
 #pragma once
 
 #include "Workbook.h"

@@ -1,7 +1,6 @@
-#pragma once
-
 // Read-only access to an OLE compound document (the container of .xls workbooks), streamed from
 // the file in pieces.
+#pragma once
 
 #include <QByteArray>
 #include <QString>

@@ -1,3 +1,4 @@
+// The workbook reader component of the sheet printer: a workbook file, its sheets, their cells.
 #pragma once
 
 #include "Workbook.h"

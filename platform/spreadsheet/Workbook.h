@@ -1,6 +1,5 @@
-#pragma once
-
 // The workbook model both programs read rosters into, and the entry to the two file readers.
+#pragma once
 
 #include <QString>
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // The .xls reader: BIFF5 and BIFF8 workbooks in a compound document.
+#pragma once
 
 #include "Workbook.h"
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // The .xlsx reader, and the date formats both readers share.
+#pragma once
 
 #include "Workbook.h"
 

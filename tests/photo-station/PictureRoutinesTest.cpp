@@ -1,3 +1,4 @@
+// Tests of the zoom's resampling: the formula bit for bit, every kernel, memory kept or renewed.
 #include "PictureRoutines.h"
 
 #include "base/Exception.h"

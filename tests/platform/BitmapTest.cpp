@@ -1,3 +1,4 @@
+// Tests of the bitmaps: formats, rows, conversions to and from pictures, memory kept on resizing.
 #include "graphics/Bitmap.h"
 #include "base/Exception.h"
 

@@ -1,3 +1,4 @@
+// Tests of the JPEG files: decoding, damaged files, encoding, the size estimate, dpi, Chinese errors.
 #include "TestSupport.h"
 
 #include "graphics/Jpeg.h"
