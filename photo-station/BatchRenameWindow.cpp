@@ -6,9 +6,9 @@
 #include "FolderPicker.h"
 #include "MainWindow.h"
 #include "GridRoutines.h"
+#include "base/SystemError.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
-#include "base/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>

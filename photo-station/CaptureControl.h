@@ -2,10 +2,10 @@
 // dialogs, its still frame and its events.
 #pragma once
 
+#include "base/Exception.h"
 #include "capture/CaptureWindow.h"
 #include "vcl/Canvas.h"
 #include "vcl/Controls.h"
-#include "base/Exception.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // Colour offsets of a picture: per-channel offsets into a copy or in place, with progress.
 #include "ColourOffsets.h"
 
-#include "graphics/ParallelRows.h"
 #include "base/Exception.h"
+#include "graphics/ParallelRows.h"
 
 #include <algorithm>
 #include <array>

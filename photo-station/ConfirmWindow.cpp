@@ -6,13 +6,13 @@
 #include "CustomSizeWindow.h"
 #include "BatchCropWindow.h"
 
-#include "graphics/Jpeg.h"
-#include "vcl/Application.h"
 #include "base/Exception.h"
-#include "vcl/Ui.h"
-#include "win32/FileNames.h"
 #include "base/FileReplace.h"
 #include "base/SystemError.h"
+#include "graphics/Jpeg.h"
+#include "vcl/Application.h"
+#include "vcl/Ui.h"
+#include "win32/FileNames.h"
 
 #include <QFile>
 #include <QPainter>

@@ -6,11 +6,11 @@
 #include "WindowDesign.h"
 #include "Forms.h"
 
+#include "base/FileReplace.h"
 #include "vcl/IniFile.h"
 #include "vcl/Screen.h"
 #include "vcl/Ui.h"
 #include "win32/FileNames.h"
-#include "base/FileReplace.h"
 #include "win32/Process.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 #include "Forms.h"
 #include "PictureRoutines.h"
 
-#include "graphics/Bmp.h"
 #include "base/Exception.h"
+#include "graphics/Bmp.h"
 #include "vcl/WindowLong.h"
 
 #include <QPainter>

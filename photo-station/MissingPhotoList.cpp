@@ -5,10 +5,10 @@
 #include "MainWindow.h"
 
 #include "base/Exception.h"
-#include "vcl/Printers.h"
-#include "vcl/Ui.h"
 #include "base/Gb18030.h"
 #include "base/SystemError.h"
+#include "vcl/Printers.h"
+#include "vcl/Ui.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // Picture routines of the work view: bilinear resampling and bitmap views for drawing.
 #include "PictureRoutines.h"
 
-#include "graphics/ParallelRows.h"
 #include "base/Exception.h"
+#include "graphics/ParallelRows.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 
 #include "DriverDialogs.h"
 
-#include "graphics/Bmp.h"
 #include "base/SystemError.h"
+#include "graphics/Bmp.h"
 
 #include <QFile>
 #include <QFileInfo>

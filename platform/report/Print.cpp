@@ -1,8 +1,8 @@
 // Printing a page: printer choice, direct print runs with their progress window, the preview.
 #include "report/Print.h"
 
-#include "report/Render.h"
 #include "base/Exception.h"
+#include "report/Render.h"
 #include "vcl/Printers.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "KameritFixture.h"
 #include "PdfTools.h"
 
-#include "vcl/Printers.h"
 #include "base/Gb18030.h"
+#include "vcl/Printers.h"
 
 #include <QFile>
 #include <QPrinter>

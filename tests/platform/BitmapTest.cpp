@@ -1,6 +1,6 @@
 // Tests of the bitmaps: formats, rows, conversions to and from pictures, memory kept on resizing.
-#include "graphics/Bitmap.h"
 #include "base/Exception.h"
+#include "graphics/Bitmap.h"
 
 #include <QColor>
 #include <QImage>

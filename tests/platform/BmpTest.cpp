@@ -1,9 +1,9 @@
 // Tests of bitmap files: every format and row order, damaged files, saving, loading by content.
 #include "TestSupport.h"
 
+#include "base/Exception.h"
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
-#include "base/Exception.h"
 
 #include <QBuffer>
 #include <QDir>

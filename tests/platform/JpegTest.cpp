@@ -1,8 +1,8 @@
 // Tests of the JPEG files: decoding, damaged files, encoding, the size estimate, dpi, Chinese errors.
 #include "TestSupport.h"
 
-#include "graphics/Jpeg.h"
 #include "base/Exception.h"
+#include "graphics/Jpeg.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Row-parallel loops: every row once, errors passed on, and as many threads as the process may use.
-#include "graphics/ParallelRows.h"
 #include "base/Exception.h"
+#include "graphics/ParallelRows.h"
 
 #include <QDir>
 #include <QFile>

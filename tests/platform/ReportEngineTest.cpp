@@ -1,8 +1,8 @@
 // The report engine: shapes, labels and pictures as drawn, PDF files, direct print, the preview.
+#include "base/Exception.h"
 #include "report/Print.h"
 #include "report/Render.h"
 #include "report/ReportForm.h"
-#include "base/Exception.h"
 #include "vcl/Printers.h"
 
 #include "TestSupport.h"
