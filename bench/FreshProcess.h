@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
@@ -29,6 +30,23 @@ namespace bench {
 inline const char *ChildFlag()
 {
     return "--fresh-child";
+}
+
+// What the parent tells a child: argv = program, flag, start time, workbook, number of later
+// imports. False when the arguments are short.
+struct ChildArguments {
+    double spawned = 0;
+    QString workbook;
+    int later = 0;
+};
+inline bool ReadChildArguments(int argc, char **argv, ChildArguments &into)
+{
+    if (argc < 5)
+        return false;
+    into.spawned = std::atof(argv[2]);
+    into.workbook = QString::fromLocal8Bit(argv[3]);
+    into.later = std::atoi(argv[4]);
+    return true;
 }
 
 // The monotonic clock in milliseconds; the same clock in every process of the machine.

@@ -30,14 +30,15 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-// The child: argv = program, flag, start time, workbook, number of later imports.
+// The child: starts as the program does, then imports the workbook 1 + later times.
 int RunChild(int argc, char **argv)
 {
-    if (argc < 5)
+    bench::ChildArguments args;
+    if (!bench::ReadChildArguments(argc, argv, args))
         return 2;
-    const double spawned = std::atof(argv[2]);
-    const QString path = QString::fromLocal8Bit(argv[3]);
-    const int later = std::atoi(argv[4]);
+    const double spawned = args.spawned;
+    const QString &path = args.workbook;
+    const int later = args.later;
     QApplication app(argc, argv);
     vcl::InstallQtTranslations();
     vcl::Application->Title = QStringLiteral("Fotavel");
