@@ -152,6 +152,7 @@ void TForm2::PrepareConfirm()
 
 void TForm2::FillWindow()
 {
+    estimateJpeg_.clear();
     Photo = graphics::Bitmap::FromQImage(Form1->Image3->Picture());
     PhotoPath = Form1->PhotoFileName;
     const TStringGrid *roster = Form1->StringGrid1;
@@ -181,7 +182,10 @@ void TForm2::ShowEstimate(int quality, const QString &unit)
     // Nothing to estimate before the first crop.
     if (Photo.Empty())
         return;
-    const int64_t size = graphics::EncodeJpeg(Photo, quality).size();
+    estimateJpeg_.clear();
+    estimateJpeg_ = graphics::EncodeJpeg(Photo, quality);
+    estimateQuality_ = quality;
+    const int64_t size = estimateJpeg_.size();
     Label12->Font().SetColor(size > PhotoSizeLimit() ? Qt::red : Qt::blue);
     Label12->SetCaption(kEstimateCaption + FormatKb(size) + unit);
 }
@@ -240,7 +244,9 @@ void TForm2::Button1Click(TObject *)
     }
 
     // The size is tested on the compressed bytes before the disk is touched.
-    QByteArray jpeg = graphics::EncodeJpeg(Photo, Quality());
+    const int quality = Quality();
+    QByteArray jpeg = !estimateJpeg_.isEmpty() && estimateQuality_ == quality ? estimateJpeg_
+                                                                                : graphics::EncodeJpeg(Photo, quality);
     if (jpeg.size() > PhotoSizeLimit()) {
         ShowMessage(QStringLiteral("文件大小超标,此文是:") + FormatKb(jpeg.size()) + QStringLiteral("Kb大于")
                     + QString::number(Form13->SpinEdit4->Value()) + QStringLiteral("Kb,请进行压缩."));

@@ -58,6 +58,10 @@ public:
 private:
     // Compresses Photo at the quality and shows the size; `unit` ends the caption.
     void ShowEstimate(int quality, const QString &unit);
+    // Photo compressed at a quality, as the estimate last made it (the save writes these bytes
+    // when the quality is the same); emptied when Photo changes.
+    QByteArray estimateJpeg_;
+    int estimateQuality_ = 0;
     // The quality box as an integer; throws the conversion error for an empty or non-numeric box.
     int Quality() const;
     // After a photo accepted during a batch: the next picture of the list into the view and, in

@@ -15,11 +15,6 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KS_JPEG_SSSE3 1
-#endif
-
 namespace graphics {
 
 namespace {
@@ -242,43 +237,6 @@ unsigned ScaleDenominator(JDIMENSION width, JDIMENSION height, QSize atLeast)
 
 // The decoder proper, at full size or scaled down for a box of atLeast pixels. Every C++ object
 // lives from before the setjmp, so a longjmp back to it skips no destructor.
-#if KS_JPEG_SSSE3
-// Five pixels a step: sixteen bytes are loaded and stored, the last one unchanged (it starts the
-// next step). Each step's bytes are loaded before the step before is stored, so that no load
-// waits for a store it overlaps. Gives the number of pixels done.
-__attribute__((target("ssse3"))) int SwapRedBlueSsse3(uint8_t *row, int pixels)
-{
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    if (pixels < 6)
-        return 0;
-    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    int x = 0;
-    for (; x + 11 <= pixels; x += 5) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 3 * x + 15));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + 3 * x), _mm_shuffle_epi8(here, order));
-        here = next;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + 3 * x), _mm_shuffle_epi8(here, order));
-    return x + 5;
-}
-#endif
-
-// R,G,B pixels to B,G,R in place.
-void SwapRedBlue(uint8_t *row, int pixels)
-{
-    int x = 0;
-#if KS_JPEG_SSSE3
-    static const bool ssse3 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    if (ssse3)
-        x = SwapRedBlueSsse3(row, pixels);
-#endif
-    for (; x < pixels; ++x)
-        std::swap(row[3 * x], row[3 * x + 2]);
-}
-
 Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize())
 {
     jpeg_decompress_struct cinfo;
@@ -323,7 +281,8 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
         break;
     case JCS_YCbCr:
     case JCS_RGB:
-        cinfo.out_color_space = JCS_RGB;
+        // The bitmap's own byte order, straight from libjpeg's colour conversion.
+        cinfo.out_color_space = JCS_EXT_BGR;
         break;
     case JCS_CMYK:
     case JCS_YCCK:
@@ -342,7 +301,7 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
     const int height = int(cinfo.output_height);
     const int components = cinfo.output_components;
     const bool expected = (cinfo.out_color_space == JCS_GRAYSCALE && components == 1)
-                          || (cinfo.out_color_space == JCS_RGB && components == 3)
+                          || (cinfo.out_color_space == JCS_EXT_BGR && components == 3)
                           || (cinfo.out_color_space == JCS_CMYK && components == 4);
     if (!expected || width <= 0 || height <= 0)
         throw vcl::Exception(PictureError(path, QStringLiteral("意外的JPEG输出格式")));
@@ -358,15 +317,13 @@ Bitmap Decode(const QByteArray &data, const QString &path, QSize atLeast = QSize
         JSAMPROW target = components == 4 ? cmykRow.data() : row;
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
             throw vcl::Exception(PictureError(path, QStringLiteral("图片数据提前结束")));
-        if (components == 3) {
-            SwapRedBlue(row, width);
-        } else if (components == 1) {
+        if (components == 1) {
             // Expand in place from the right so no grey byte is overwritten before it is used.
             for (int x = width - 1; x >= 0; --x) {
                 const uint8_t v = row[x];
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
             }
-        } else {
+        } else if (components == 4) {
             // Adobe writes CMYK inverted (0 = full ink); plain CMYK holds the ink amounts.
             const uint8_t *p = cmykRow.data();
             for (int x = 0; x < width; ++x, p += 4) {
