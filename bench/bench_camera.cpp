@@ -147,6 +147,21 @@ void BM_LivePreviewMjpeg720p30(benchmark::State &state)
 }
 BENCHMARK(BM_LivePreviewMjpeg720p30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Times "拍照( &T )" from the click to the repainted view, with new frames between the presses.
+void TimeStillCaptures(benchmark::State &state, MainWindow &window)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunEventsFor(40);
+        window.ui.Clear();
+        state.ResumeTiming();
+        Form1->RzBitBtn1->Click();
+        Form1->Image1->Widget()->repaint();
+    }
+    state.counters["view_width"] = Form1->Image1->Width();
+    state.counters["messages"] = double(window.ui.records.size());
+}
+
 // "拍照( &T )" after "链接摄像头", from the click to the repainted view.
 void BM_StillCaptureAfterConnect(benchmark::State &state)
 {
@@ -159,16 +174,7 @@ void BM_StillCaptureAfterConnect(benchmark::State &state)
         state.SkipWithError("the graph did not play");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        RunEventsFor(40);
-        window.ui.Clear();
-        state.ResumeTiming();
-        Form1->RzBitBtn1->Click();
-        Form1->Image1->Widget()->repaint();
-    }
-    state.counters["view_width"] = Form1->Image1->Width();
-    state.counters["messages"] = double(window.ui.records.size());
+    TimeStillCaptures(state, window);
 }
 BENCHMARK(BM_StillCaptureAfterConnect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
@@ -183,16 +189,7 @@ void BM_StillCaptureAtStart(benchmark::State &state)
         state.SkipWithError("the preview did not start");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        RunEventsFor(40);
-        window.ui.Clear();
-        state.ResumeTiming();
-        Form1->RzBitBtn1->Click();
-        Form1->Image1->Widget()->repaint();
-    }
-    state.counters["view_width"] = Form1->Image1->Width();
-    state.counters["messages"] = double(window.ui.records.size());
+    TimeStillCaptures(state, window);
 }
 BENCHMARK(BM_StillCaptureAtStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 

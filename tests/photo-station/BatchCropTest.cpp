@@ -29,16 +29,10 @@ using testsupport::GridClickCell;
 using testsupport::GridKey;
 
 using testsupport::FileBytes;
+using testsupport::Solid;
 using testsupport::WriteFileBytes;
 
 namespace {
-
-graphics::Bitmap Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r)
-{
-    graphics::Bitmap bmp(width, height);
-    bmp.Fill(b, g, r);
-    return bmp;
-}
 
 // A picture of fine noise: it compresses badly at high qualities.
 graphics::Bitmap Noise(int width, int height)

@@ -12,18 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using testsupport::Solid;
 using testsupport::WriteFileBytes;
-
-namespace {
-
-graphics::Bitmap Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r)
-{
-    graphics::Bitmap bmp(width, height);
-    bmp.Fill(b, g, r);
-    return bmp;
-}
-
-} // namespace
 
 TEST(PictureAhead, GivesThePictureOnlyForItsOwnUnchangedFile)
 {

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -345,19 +344,7 @@ bool WritePackage(const QString &path, std::map<std::string, std::string> parts)
                           + "/styles\" Target=\"styles.xml\"/></Relationships>");
     parts.try_emplace("xl/sheet1.xml", "<worksheet xmlns=\"" + main
                                            + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    for (const auto &[name, text] : parts) {
-        zip_source_t *source = zip_source_buffer(zip, text.data(), text.size(), 0);
-        if (!source || zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            zip_discard(zip);
-            return false;
-        }
-    }
-    return zip_close(zip) == 0;
+    return testsupport::WriteZipParts(path, parts);
 }
 
 std::string Repeat(const std::string &item, int times)

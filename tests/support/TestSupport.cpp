@@ -63,6 +63,13 @@ void WriteFileBytes(const QString &path, const QByteArray &data)
     ASSERT_EQ(f.write(data), data.size()) << path.toStdString();
 }
 
+graphics::Bitmap Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r)
+{
+    graphics::Bitmap bmp(width, height);
+    bmp.Fill(b, g, r);
+    return bmp;
+}
+
 QString WriteFileIn(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
 {
     const QString path = dir.filePath(name);

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: event pumping, errors, fixture files, file writes, a file size cap.
 #pragma once
 
+#include "graphics/Bitmap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,6 +31,9 @@ QByteArray FileBytes(const QString &path);
 
 // Writes a whole file; a failed open or short write fails the test.
 void WriteFileBytes(const QString &path, const QByteArray &data);
+
+// A 24-bit picture of one colour, given as blue, green, red.
+graphics::Bitmap Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r);
 
 // Writes a whole file named `name` in `dir` (as WriteFileBytes) and gives its path.
 QString WriteFileIn(const QTemporaryDir &dir, const QString &name, const QByteArray &data);

@@ -47,6 +47,27 @@ QByteArray UnicodeString(const QString &text, bool wideCount)
 
 } // namespace
 
+bool WriteZipParts(const QString &path, const std::map<std::string, std::string> &parts, bool store)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (const auto &[name, text] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, text.data(), text.size(), 0);
+        const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0
+            || zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
+                                        store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 1) < 0) {
+            if (index < 0)
+                zip_source_free(source);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
 bool WriteXlsx(const QString &path, const std::vector<XlsxSheet> &sheets,
                const std::string &sharedStrings, bool store)
 {
@@ -73,23 +94,7 @@ bool WriteXlsx(const QString &path, const std::vector<XlsxSheet> &sheets,
         + "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs
         + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
 
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    for (const auto &[name, text] : parts) {
-        zip_source_t *source = zip_source_buffer(zip, text.data(), text.size(), 0);
-        const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) : -1;
-        if (index < 0
-            || zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
-                                        store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 1) < 0) {
-            if (index < 0)
-                zip_source_free(source);
-            zip_discard(zip);
-            return false;
-        }
-    }
-    return zip_close(zip) == 0;
+    return WriteZipParts(path, parts, store);
 }
 
 std::string InlineCell(const std::string &address, const std::string &text)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ struct XlsxSheet {
 // write), deflated otherwise (small on disk). False when the file could not be written.
 bool WriteXlsx(const QString &path, const std::vector<XlsxSheet> &sheets,
                const std::string &sharedStrings = std::string(), bool store = false);
+
+// A zip package of the named parts (name -> bytes), stored uncompressed when `store` is set,
+// deflated otherwise. False when the file could not be written.
+bool WriteZipParts(const QString &path, const std::map<std::string, std::string> &parts, bool store = false);
 
 // An inline-string cell: <c r="B3" t="inlineStr"><is><t>text</t></is></c>.
 std::string InlineCell(const std::string &address, const std::string &text);
