@@ -4,6 +4,7 @@
 #include "graphics/Bmp.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <system_error>
@@ -15,6 +16,18 @@ struct Stamp {
     qint64 size;
     QDateTime modified;
 };
+
+// Decoded pictures held ahead at most, in bytes: the file nearest in line is always taken, the
+// ones after it only while they fit, so that large photos are not held four at a time.
+constexpr qint64 kAheadBytes = qint64(256) << 20;
+
+// The bytes a file's picture takes decoded (24 bits a pixel), from its header; 0 when the header
+// does not say (the decode then meets the file's fault).
+qint64 DecodedBytes(const QString &path)
+{
+    const QSize size = QImageReader(path).size();
+    return size.isValid() ? qint64(size.width()) * size.height() * 3 : 0;
+}
 
 Stamp StampOf(const QString &path)
 {
@@ -60,9 +73,15 @@ PictureAhead::Decoded PictureAhead::Decode(const QString &path)
 void PictureAhead::Start(const QStringList &paths)
 {
     QStringList wanted;
-    for (const QString &path : paths)
-        if (!path.isEmpty() && !wanted.contains(path) && wanted.size() < depth_)
-            wanted << path;
+    qint64 bytes = 0;
+    for (const QString &path : paths) {
+        if (path.isEmpty() || wanted.contains(path) || wanted.size() >= depth_)
+            continue;
+        bytes += DecodedBytes(path);
+        if (!wanted.isEmpty() && bytes > kAheadBytes)
+            break;
+        wanted << path;
+    }
     // Dropped decodes still under way finish first (their futures wait when they go).
     std::vector<Entry> kept;
     for (Entry &e : entries_)

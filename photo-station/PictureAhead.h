@@ -20,8 +20,9 @@ public:
     ~PictureAhead(); // waits for the decodes under way
 
     // The files to have ready next, nearest first (JPEG or bitmap, as LoadPictureFile reads
-    // them): the first `depth` of them that are not empty are decoded on worker threads, those
-    // already under way or ready are kept, and every other one is dropped.
+    // them): the first `depth` of them that are not empty, and whose decoded pictures together
+    // fit in 256 MB (the first always), are decoded on worker threads; those already under way
+    // or ready are kept, and every other one is dropped.
     void Start(const QStringList &paths);
     void Start(const QString &path) { Start(QStringList{path}); }
 

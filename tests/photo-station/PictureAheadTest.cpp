@@ -69,3 +69,28 @@ TEST(PictureAhead, GivesThePictureOnlyForItsOwnUnchangedFile)
         EXPECT_FALSE(ahead.Take(path)) << path.toStdString();
     }
 }
+
+// Large photos are not held several at a time: the nearest is always decoded ahead, the ones
+// after it only while their decoded pictures fit in 256 MB together.
+TEST(PictureAhead, LargePicturesAreDecodedAheadOnlyWhileTheyFitTheBudget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << dir.filePath(QStringLiteral("big%1.jpg").arg(i));
+        WriteFileBytes(paths.last(), graphics::EncodeJpeg(Solid(6000, 5000, 40, 80, uint8_t(120 + i)), 50)); // 90 MB decoded
+    }
+    PictureAhead ahead(4);
+    ahead.Start(paths);
+    EXPECT_FALSE(ahead.Take(paths[2])); // 270 MB with the two before it: not asked for
+    EXPECT_TRUE(ahead.Take(paths[0]));
+    EXPECT_TRUE(ahead.Take(paths[1]));
+
+    // One that alone exceeds the budget is still decoded when it is the nearest.
+    const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+    WriteFileBytes(huge, graphics::EncodeJpeg(Solid(10000, 9000, 0, 0, 0), 50)); // 270 MB decoded
+    ahead.Start({huge, paths[0]});
+    EXPECT_FALSE(ahead.Take(paths[0]));
+    EXPECT_TRUE(ahead.Take(huge));
+}
