@@ -4,6 +4,7 @@
 #include "ColourWindow.h"
 #include "GridRoutines.h"
 #include "MainWindow.h"
+#include "MainWindowCrop.h"
 #include "MissingPhotoList.h"
 #include "PictureAhead.h"
 #include "PictureRoutines.h"
@@ -262,6 +263,7 @@ void LoadBatchPicture(const QString &path)
         std::swap(*WorkBitmap, picture);
         throw;
     }
+    WorkPictureReplaced();
 }
 
 void TForm7::Button3Click(TObject *)
