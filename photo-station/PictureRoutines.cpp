@@ -65,7 +65,7 @@ struct Plan {
     // 64-bit lanes, three a pixel, for the whole steps of sixteen pixels.
     bool fused = false;
     std::vector<int64_t> halvingPairs;
-    double halvingStart = 0; // D div 2 + 0.5 - D / 2
+    double roundStart = 0; // D div 2 + 0.5 - D / 2
 };
 
 // The target row y sits at source row sy with remainder fy.
@@ -275,7 +275,15 @@ __attribute__((target("avx512f,avx2,fma"))) void CombineAvx512(const int32_t *up
 // value as a 64-bit integer, which converts to a double in one instruction. The last rounding
 // step is folded into the multiply by 1 / D: adding 1.5 x 2^52 leaves round(x) in the low bits
 // of the double, and x = (N + D div 2 + 0.5) / D - 0.5 lies strictly between q - 0.5 and q + 0.5
-// for the exact quotient q (the same margin as the truncation of the other kernels).
+// for the exact quotient q (the margin of the truncation above), so that round(x) = q. One byte
+// permute then gathers sixteen results.
+
+// Byte 0 of each 64-bit lane of two registers.
+__attribute__((target("avx512f,avx512bw"))) __m512i LowBytes()
+{
+    alignas(64) static const uint8_t bytes[64] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120};
+    return _mm512_load_si512(bytes);
+}
 
 // The spread of lanes 8g to 8g + 7 of a step's 48 target bytes: target byte i = 8g + l has its a
 // at the source byte 6 (i / 3) + i % 3 and its b three bytes on, counted from the load of the
@@ -294,7 +302,7 @@ std::array<uint8_t, 64> HalvingSpread(int g)
 
 struct HalvingConstants {
     __m512i spread[6];
-    __m512i lowBytes; // byte 0 of each lane of two registers
+    __m512i lowBytes;
     __m512d w0, w1, start, inverse, magic;
 };
 
@@ -348,20 +356,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,fma"))) void Halving
 {
     static const std::array<std::array<uint8_t, 64>, 6> spreads = {
         HalvingSpread(0), HalvingSpread(1), HalvingSpread(2), HalvingSpread(3), HalvingSpread(4), HalvingSpread(5)};
-    static const std::array<uint8_t, 64> lowBytes = [] {
-        std::array<uint8_t, 64> b{};
-        for (int i = 0; i < 16; ++i)
-            b[size_t(i)] = uint8_t(8 * i); // 64 + 8 j for i = 8 + j: the second register
-        return b;
-    }();
     HalvingConstants c;
     for (int g = 0; g < 6; ++g)
         c.spread[g] = _mm512_loadu_si512(spreads[size_t(g)].data());
-    c.lowBytes = _mm512_loadu_si512(lowBytes.data());
+    c.lowBytes = LowBytes();
     const double w0d = double(plan.hd - fy), w1d = double(fy);
     c.w0 = _mm512_set1_pd(w0d);
     c.w1 = _mm512_set1_pd(w1d);
-    c.start = _mm512_set1_pd(plan.halvingStart);
+    c.start = _mm512_set1_pd(plan.roundStart);
     c.inverse = _mm512_set1_pd(plan.inverse);
     c.magic = _mm512_set1_pd(6755399441055744.0); // 1.5 x 2^52
     const int64_t rowBytes = plan.sourceBytes;
@@ -677,10 +679,10 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
                 if (plan.kernel == Kernel::Avx512 && widest == Kernel::Avx512Vbmi && HasVbmiAndDq() &&
                     plan.hs >= 2 * hd && step >= 16) {
                     plan.fused = true;
+                    plan.roundStart = double(wd * hd / 2) + 0.5 - double(wd * hd) / 2;
                     plan.halvingPairs.assign(size_t(step / 16 * 16) * 3, 0);
                     for (size_t i = 0; i < plan.halvingPairs.size(); ++i)
                         plan.halvingPairs[i] = int64_t(uint32_t(plan.pairs[i / 3]));
-                    plan.halvingStart = double(wd * hd / 2) + 0.5 - double(wd * hd) / 2;
                 }
 #endif
             }
