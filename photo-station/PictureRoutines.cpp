@@ -703,10 +703,11 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
         }
     }
 
-    // Blocks worth a thread each, about four a thread so that busy cores even out.
-    // A halving row reads four source pixels a target pixel.
+    // Blocks worth a thread each, about four a thread so that busy cores even out. Halving rows
+    // share no source row, read four source pixels a target pixel and wait mostly for memory:
+    // sixteen blocks a thread keep every thread streaming to the end.
     const int minimum = graphics::RowsPerBlock(plan.fused ? 4 * tw : tw, 65536);
-    const int rows = std::max(minimum, th / (4 * graphics::PictureThreads()));
+    const int rows = std::max(minimum, th / ((plan.fused ? 16 : 4) * graphics::PictureThreads()));
     const std::vector<int> starts = BlockStarts(plan, rows);
     graphics::ParallelRows(int(starts.size()) - 1, 1, [&](int first, int last) {
         for (int b = first; b < last; ++b)
