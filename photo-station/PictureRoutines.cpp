@@ -369,8 +369,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,fma"))) void Halving
     const int64_t rowBytes = plan.sourceBytes;
     const int64_t *pairs = plan.halvingPairs.data();
     const int steps = plan.twoStep / 16;
-    // Steps whose three loads (96 + 28 bytes from 96 x) stay inside the row.
-    const int whole = int(std::clamp<int64_t>((rowBytes - 124) / 96 + 1, 0, steps));
+    // Steps whose three loads (bytes 96 s to 96 s + 123) stay inside the row.
+    const int whole = rowBytes < 124 ? 0 : int(std::min<int64_t>((rowBytes - 124) / 96 + 1, steps));
     int s = 0;
     for (; s < whole; ++s) {
         const uint8_t *pu = upper + 96 * s, *pl = lower + 96 * s;

@@ -184,7 +184,7 @@ TEST(ResampleBitmap, HalvingZoomsEqualTheFormulaWithEveryKernel)
         ASSERT_EQ(avx2, want) << "AVX2 " << source.Width() << " -> " << tw;
         ASSERT_EQ(avx512, want) << "AVX-512 " << source.Width() << " -> " << tw;
     };
-    for (const int sw : {1280, 1281, 1279, 1282, 642, 13, 12, 11, 10, 7, 6, 4, 2})
+    for (const int sw : {1280, 1281, 1279, 1282, 642, 41, 40, 32, 13, 12, 11, 10, 7, 6, 4, 2})
         for (const int zoom : {50, 49, 51})
             expectEveryKernel(Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom)), std::max(sw * zoom / 100, 1), 4);
     // Whole frames in many blocks, with even and odd divisors: rows sy and sy + 1 of every
