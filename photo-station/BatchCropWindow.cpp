@@ -4,6 +4,7 @@
 #include "ColourWindow.h"
 #include "GridRoutines.h"
 #include "MainWindow.h"
+#include "MainWindowCrop.h"
 #include "MissingPhotoList.h"
 #include "PictureAhead.h"
 #include "PictureRoutines.h"
@@ -239,21 +240,27 @@ void LoadBatchPicture(const QString &path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("列表的这一行没有图片文件."));
-    std::optional<graphics::Bitmap> ahead = NextPictures().Take(path);
-    graphics::Bitmap picture;
-    try {
-        picture = ahead ? std::move(*ahead) : graphics::LoadPictureFile(path);
-    } catch (...) {
-        NextPictures().Start(QStringList()); // the batch stops here: nothing is kept for it
-        throw;
-    }
-    ahead.reset();
     // The list's next pictures, when this one is its current row's.
     QStringList next;
     const int row = Form7 ? Form7->StringGrid1->CurrentRow() : -1;
     if (Form7 && path == Form7->PictureOfRow(row))
         for (int r = row + 1; r <= row + 4; ++r)
             next << Form7->PictureOfRow(r);
+    std::optional<graphics::Bitmap> ahead = NextPictures().Take(path);
+    graphics::Bitmap picture;
+    try {
+        if (ahead) {
+            picture = std::move(*ahead);
+        } else {
+            // Not decoded ahead (the batch's first picture): the next ones are decoded beside it.
+            NextPictures().Start(next);
+            picture = graphics::LoadPictureFile(path);
+        }
+    } catch (...) {
+        NextPictures().Start(QStringList()); // the batch stops here: nothing is kept for it
+        throw;
+    }
+    ahead.reset();
     NextPictures().Start(next);
     std::swap(*WorkBitmap, picture);
     try {
@@ -262,6 +269,7 @@ void LoadBatchPicture(const QString &path)
         std::swap(*WorkBitmap, picture);
         throw;
     }
+    WorkPictureReplaced();
 }
 
 void TForm7::Button3Click(TObject *)

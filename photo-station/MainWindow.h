@@ -123,6 +123,8 @@ public:
     void RzPanel1Paint(vcl::TObject *sender);
     void RzPanel1DblClick(vcl::TObject *sender);
     void RzBitBtn4Click(vcl::TObject *sender);
+    // The rest of the crop once its cut is made: shows it, names it, confirms or saves it.
+    void CropTaken(graphics::Bitmap &&cut);
 
     // Roster hand-over from the import worker (MainWindowRoster.cpp).
     void WMRosterTransfer(const QString &command);

@@ -139,12 +139,51 @@ QPoint CropSourceOrigin(const QPoint &box, const QPoint &view)
     return QPoint(view.x() < 0 ? box.x() - view.x() : box.x(), view.y() < 0 ? box.y() - view.y() : box.y());
 }
 
-graphics::Bitmap CutFromPicture(const graphics::Bitmap &source, int left, int top, int width, int height)
+namespace {
+
+// The cut from a picture of sourceWidth x sourceHeight 24-bit pixels whose row y is at row(y).
+template <typename Row>
+graphics::Bitmap CutRows(int sourceWidth, int sourceHeight, Row row, int left, int top, int width, int height)
 {
     graphics::Bitmap cut(width, height);
     cut.Fill(255, 255, 255);
-    if (source.Empty() || cut.Empty())
+    if (sourceWidth <= 0 || sourceHeight <= 0 || cut.Empty())
         return cut;
+    // The overlap of the box with the picture, in picture coordinates (64 bits: no overflow).
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(left) + width, sourceWidth);
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(top) + height, sourceHeight);
+    if (x0 >= x1 || y0 >= y1)
+        return cut;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t *src = row(static_cast<int>(y)) + x0 * 3;
+        uint8_t *dst = cut.ScanLine(static_cast<int>(y - top)) + (x0 - left) * 3;
+        std::memcpy(dst, src, bytes);
+    }
+    return cut;
+}
+
+// The view's picture that becomes the work picture when the crop's handler ends, unless the
+// batch's next picture replaces the work picture first (so that its tens of megabytes are not
+// copied only to be dropped).
+QImage gViewToTake;
+
+void TakePendingView()
+{
+    if (gViewToTake.isNull())
+        return;
+    const QImage view = std::exchange(gViewToTake, QImage());
+    TakeViewPixels(*WorkBitmap, view);
+}
+
+} // namespace
+
+graphics::Bitmap CutFromPicture(const graphics::Bitmap &source, int left, int top, int width, int height)
+{
+    if (source.Empty())
+        return CutRows(0, 0, [](int) -> const uint8_t * { return nullptr; }, left, top, width, height);
     const graphics::Bitmap *from = &source;
     graphics::Bitmap converted;
     if (source.Format() != graphics::PixelFormat::Bit24) {
@@ -152,20 +191,12 @@ graphics::Bitmap CutFromPicture(const graphics::Bitmap &source, int left, int to
         converted.SetPixelFormat(graphics::PixelFormat::Bit24);
         from = &converted;
     }
-    // The overlap of the box with the picture, in picture coordinates (64 bits: no overflow).
-    const int64_t x0 = std::max<int64_t>(left, 0);
-    const int64_t y0 = std::max<int64_t>(top, 0);
-    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(left) + width, from->Width());
-    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(top) + height, from->Height());
-    if (x0 >= x1 || y0 >= y1)
-        return cut;
-    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t *src = from->ScanLine(static_cast<int>(y)) + x0 * 3;
-        uint8_t *dst = cut.ScanLine(static_cast<int>(y - top)) + (x0 - left) * 3;
-        std::memcpy(dst, src, bytes);
-    }
-    return cut;
+    return CutRows(from->Width(), from->Height(), [&](int y) { return from->ScanLine(y); }, left, top, width, height);
+}
+
+void WorkPictureReplaced()
+{
+    gViewToTake = QImage();
 }
 
 void TForm1::WireCropEvents()
@@ -247,12 +278,38 @@ void TForm1::RzBitBtn4Click(TObject *)
     // a crop started by the program rather than by the button.
     if (Image1->Picture().isNull())
         return;
-    // The view's pixels become the work picture.
-    TakeViewPixels(*WorkBitmap, Image1->Picture());
-    Image3->ClearPicture();
+    // The view's pixels become the work picture. A batch that saves without its window goes on
+    // to its next picture within this handler: there they are taken at its end, only when the
+    // batch did not go on. No other copy of the view's picture outlives this block, so that the
+    // next zoom can reuse its memory.
+    graphics::Bitmap cut;
+    {
+        const QImage view = Image1->Picture();
+        const QPoint origin =
+            CropSourceOrigin(QPoint(RzPanel1->Left(), RzPanel1->Top()), QPoint(Image1->Left(), Image1->Top()));
+        if (BatchMode != 0 && (Form7->CheckBox1->Checked() || Form7->CheckBox3->Checked()) &&
+            view.format() == QImage::Format_BGR888) {
+            cut = CutRows(view.width(), view.height(), [&](int y) { return view.constScanLine(y); }, origin.x(),
+                          origin.y(), Image3->Width(), Image3->Height());
+            gViewToTake = view;
+        } else {
+            TakeViewPixels(*WorkBitmap, view);
+            cut = CutFromPicture(*WorkBitmap, origin.x(), origin.y(), Image3->Width(), Image3->Height());
+        }
+    }
+    try {
+        CropTaken(std::move(cut));
+    } catch (...) {
+        TakePendingView();
+        throw;
+    }
+    TakePendingView();
+}
 
-    const QPoint origin = CropSourceOrigin(QPoint(RzPanel1->Left(), RzPanel1->Top()), QPoint(Image1->Left(), Image1->Top()));
-    Image3->SetPicture(CutFromPicture(*WorkBitmap, origin.x(), origin.y(), Image3->Width(), Image3->Height()).ToQImage());
+void TForm1::CropTaken(graphics::Bitmap &&cut)
+{
+    Image3->ClearPicture();
+    Image3->SetPicture(cut.ToQImage());
 
     BuildPhotoName();
     // An empty name goes on (the save refuses it); a name that is no plain file name stops here,

@@ -41,5 +41,9 @@ QPoint CropSourceOrigin(const QPoint &box, const QPoint &view);
 // size the bitmap cannot hold.
 graphics::Bitmap CutFromPicture(const graphics::Bitmap &source, int left, int top, int width, int height);
 
+// The work picture was replaced as a whole (the batch's next picture, or none): the crop under
+// way no longer makes its view's pixels the work picture.
+void WorkPictureReplaced();
+
 // The naming rules: writes the proposed photo name for the roster's current row into
 // Form1->Edit1 (may ask about empty roster cells).

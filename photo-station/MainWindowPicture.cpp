@@ -1,5 +1,6 @@
 // The work picture, its zoom and the open-picture button.
 #include "Forms.h"
+#include "MainWindowCrop.h"
 #include "PictureRoutines.h"
 
 #include "base/Exception.h"
@@ -89,6 +90,7 @@ void ZoomWorkBitmap()
 
 void DropWorkPicture()
 {
+    WorkPictureReplaced();
     *WorkBitmap = graphics::Bitmap();
     ShowInView(Form1->Image1, QImage());
     Form1->RzBitBtn4->SetEnabled(false);

@@ -5,6 +5,7 @@
 #include "graphics/ParallelRows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kVector = 16; // target bytes per step of the row loops; tables are padded to it
 
-enum class Kernel { Portable, Avx2, Avx512 };
+enum class Kernel { Portable, Avx2, Avx512, Avx512Vbmi };
 
 struct Plan {
     const graphics::Bitmap *source;
@@ -59,6 +60,12 @@ struct Plan {
     // in a row. Their pairs, four lanes a pixel with the fourth empty:
     int twoStep = 0;
     std::vector<int32_t> twoStepPairs;
+    // Halvings in both directions with AVX-512 VBMI and DQ: every target row weighs its own two
+    // source rows and combines them at once (HalvingRow), with the pairs of every target byte as
+    // 64-bit lanes, three a pixel, for the whole steps of sixteen pixels.
+    bool fused = false;
+    std::vector<int64_t> halvingPairs;
+    double roundStart = 0; // D div 2 + 0.5 - D / 2
 };
 
 // The target row y sits at source row sy with remainder fy.
@@ -260,6 +267,148 @@ __attribute__((target("avx512f,avx2,fma"))) void CombineAvx512(const int32_t *up
     }
 }
 
+// ---- Halving kernel (AVX-512 with VBMI and DQ) ----
+//
+// A step takes sixteen target pixels, 48 bytes, from 96 bytes of each of the two source rows.
+// Byte permutes spread a source load into 64-bit lanes, one target byte a lane, holding the pair
+// (a, b) as 16-bit words and zeros above, so that the multiply-add leaves each lane's weighed
+// value as a 64-bit integer, which converts to a double in one instruction. The last rounding
+// step is folded into the multiply by 1 / D: adding 1.5 x 2^52 leaves round(x) in the low bits
+// of the double, and x = (N + D div 2 + 0.5) / D - 0.5 lies strictly between q - 0.5 and q + 0.5
+// for the exact quotient q (the margin of the truncation above), so that round(x) = q. One byte
+// permute then gathers sixteen results.
+
+// Byte 0 of each 64-bit lane of two registers.
+__attribute__((target("avx512f,avx512bw"))) __m512i LowBytes()
+{
+    alignas(64) static const uint8_t bytes[64] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120};
+    return _mm512_load_si512(bytes);
+}
+
+// The spread of lanes 8g to 8g + 7 of a step's 48 target bytes: target byte i = 8g + l has its a
+// at the source byte 6 (i / 3) + i % 3 and its b three bytes on, counted from the load of the
+// pair of groups g belongs to, at 30 (g / 2).
+std::array<uint8_t, 64> HalvingSpread(int g)
+{
+    std::array<uint8_t, 64> spread{};
+    for (int l = 0; l < 8; ++l) {
+        const int i = 8 * g + l;
+        const int a = 6 * (i / 3) + i % 3 - 30 * (g / 2);
+        spread[size_t(8 * l)] = uint8_t(a);
+        spread[size_t(8 * l + 2)] = uint8_t(a + 3);
+    }
+    return spread;
+}
+
+struct HalvingConstants {
+    __m512i spread[6];
+    __m512i lowBytes;
+    __m512d w0, w1, start, inverse, magic;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"), always_inline)) inline __m512i
+WeighEight(__m512i bytes, __m512i spread, const int64_t *pairs)
+{
+    constexpr __mmask64 kPairBytes = 0x0505050505050505ULL; // bytes 0 and 2 of each lane
+    return _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(kPairBytes, spread, bytes), _mm512_loadu_si512(pairs));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,fma"), always_inline)) inline __m512d
+CombineEightLanes(__m512i upper, __m512i lower, const HalvingConstants &c)
+{
+    const __m512d u = _mm512_maskz_cvtepi64_pd(kAll8, upper);
+    const __m512d l = _mm512_maskz_cvtepi64_pd(kAll8, lower);
+    return _mm512_fmadd_pd(_mm512_fmadd_pd(l, c.w1, _mm512_fmadd_pd(u, c.w0, c.start)), c.inverse, c.magic);
+}
+
+// Sixteen target pixels from the source bytes at upper and lower: u[k] and l[k] are the loads at
+// 30 k of each row.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,fma"), always_inline)) inline void
+HalvingStep(const __m512i (&u)[3], const __m512i (&l)[3], const int64_t *pairs, const HalvingConstants &c,
+            uint8_t *out)
+{
+    for (int k = 0; k < 3; ++k) {
+        __m512d q[2];
+        for (int h = 0; h < 2; ++h) {
+            const int g = 2 * k + h;
+            q[h] = CombineEightLanes(WeighEight(u[k], c.spread[g], pairs + 8 * g),
+                                     WeighEight(l[k], c.spread[g], pairs + 8 * g), c);
+        }
+        const __m512i bytes =
+            _mm512_permutex2var_epi8(_mm512_castpd_si512(q[0]), c.lowBytes, _mm512_castpd_si512(q[1]));
+        _mm512_mask_storeu_epi8(out + 16 * k, 0xFFFF, bytes);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i RowBytes(const uint8_t *row, int64_t left)
+{
+    const int64_t n = std::clamp<int64_t>(left, 0, 64);
+    return _mm512_maskz_loadu_epi8(n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1, row);
+}
+
+// One target row of a halving: upper and lower are the source rows sy and sy + 1 (the same row
+// when fy is 0). Steps whose loads would pass the row's end load only its bytes; the pixels past
+// the last whole step, and those not at source pixel 2x, follow the plain formula in doubles.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,fma"))) void HalvingRow(const Plan &plan,
+                                                                                     const uint8_t *upper,
+                                                                                     const uint8_t *lower,
+                                                                                     uint64_t fy, uint8_t *out)
+{
+    static const std::array<std::array<uint8_t, 64>, 6> spreads = {
+        HalvingSpread(0), HalvingSpread(1), HalvingSpread(2), HalvingSpread(3), HalvingSpread(4), HalvingSpread(5)};
+    HalvingConstants c;
+    for (int g = 0; g < 6; ++g)
+        c.spread[g] = _mm512_loadu_si512(spreads[size_t(g)].data());
+    c.lowBytes = LowBytes();
+    const double w0d = double(plan.hd - fy), w1d = double(fy);
+    c.w0 = _mm512_set1_pd(w0d);
+    c.w1 = _mm512_set1_pd(w1d);
+    c.start = _mm512_set1_pd(plan.roundStart);
+    c.inverse = _mm512_set1_pd(plan.inverse);
+    c.magic = _mm512_set1_pd(6755399441055744.0); // 1.5 x 2^52
+    const int64_t rowBytes = plan.sourceBytes;
+    const int64_t *pairs = plan.halvingPairs.data();
+    const int steps = plan.twoStep / 16;
+    // Steps whose three loads (bytes 96 s to 96 s + 123) stay inside the row.
+    const int whole = rowBytes < 124 ? 0 : int(std::min<int64_t>((rowBytes - 124) / 96 + 1, steps));
+    int s = 0;
+    for (; s < whole; ++s) {
+        const uint8_t *pu = upper + 96 * s, *pl = lower + 96 * s;
+        const __m512i u[3] = {_mm512_loadu_si512(pu), _mm512_loadu_si512(pu + 30), _mm512_loadu_si512(pu + 60)};
+        const __m512i l[3] = {_mm512_loadu_si512(pl), _mm512_loadu_si512(pl + 30), _mm512_loadu_si512(pl + 60)};
+        HalvingStep(u, l, pairs + 48 * s, c, out + 48 * s);
+    }
+    for (; s < steps; ++s) {
+        const int64_t at = 96 * int64_t(s), left = rowBytes - at;
+        const __m512i u[3] = {RowBytes(upper + at, left), RowBytes(upper + at + 30, left - 30),
+                              RowBytes(upper + at + 60, left - 60)};
+        const __m512i l[3] = {RowBytes(lower + at, left), RowBytes(lower + at + 30, left - 30),
+                              RowBytes(lower + at + 60, left - 60)};
+        HalvingStep(u, l, pairs + 48 * s, c, out + 48 * s);
+    }
+    const int width = plan.bytes / 3;
+    for (int x = 16 * steps; x < width; ++x) {
+        const int32_t left = plan.pixelLeft[size_t(x)];
+        const int32_t pair = plan.pairs[size_t(x)];
+        const int32_t p0 = pair & 0xFFFF, p1 = int32_t(uint32_t(pair) >> 16);
+        const int32_t right = p1 != 0 ? left + 3 : left;
+        for (int k = 0; k < 3; ++k) {
+            const double u = double(p0 * upper[left + k] + p1 * upper[right + k]);
+            const double l = double(p0 * lower[left + k] + p1 * lower[right + k]);
+            out[3 * x + k] = uint8_t(int32_t((u * w0d + l * w1d + plan.half) * plan.inverse));
+        }
+    }
+}
+
+bool HasVbmiAndDq()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512dq");
+    }();
+    return has;
+}
+
 bool HasAvx512()
 {
     static const bool has = [] {
@@ -353,6 +502,17 @@ void PrefetchRows(const Plan &plan, const WeighedRows &rows, int y)
 
 void ResampleRows(const Plan &plan, int first, int last)
 {
+#if KS_RESAMPLE_AVX2
+    if (plan.fused) {
+        for (int y = first; y < last; ++y) {
+            const RowPlace place = PlaceOf(plan, y);
+            const uint8_t *upper = plan.source->ScanLine(place.sy);
+            const uint8_t *lower = place.fy != 0 ? plan.source->ScanLine(place.sy + 1) : upper;
+            HalvingRow(plan, upper, lower, place.fy, plan.target->ScanLine(y));
+        }
+        return;
+    }
+#endif
     WeighedRows &rows = tRows;
     if (rows.plan != plan.id) {
         rows.plan = 0;
@@ -476,7 +636,7 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
     plan.kernel = Kernel::Portable;
 #if KS_RESAMPLE_AVX2
     if (widest != Kernel::Portable && HasAvx2() && wd < 32768)
-        plan.kernel = widest == Kernel::Avx512 && HasAvx512() ? Kernel::Avx512 : Kernel::Avx2;
+        plan.kernel = widest >= Kernel::Avx512 && HasAvx512() ? Kernel::Avx512 : Kernel::Avx2;
 #endif
     plan.bpp = bpp;
     plan.bytes = tw * bpp;
@@ -514,6 +674,17 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
                 for (int x = 0; x < step; ++x)
                     for (int k = 0; k < 3; ++k)
                         plan.twoStepPairs[size_t(4 * x + k)] = plan.pairs[size_t(x)];
+#if KS_RESAMPLE_AVX2
+                // Target rows two or more source rows apart share no source row.
+                if (plan.kernel == Kernel::Avx512 && widest == Kernel::Avx512Vbmi && HasVbmiAndDq() &&
+                    plan.hs >= 2 * hd && step >= 16) {
+                    plan.fused = true;
+                    plan.roundStart = double(wd * hd / 2) + 0.5 - double(wd * hd) / 2;
+                    plan.halvingPairs.assign(size_t(step / 16 * 16) * 3, 0);
+                    for (size_t i = 0; i < plan.halvingPairs.size(); ++i)
+                        plan.halvingPairs[i] = int64_t(uint32_t(plan.pairs[i / 3]));
+                }
+#endif
             }
         }
     } else {
@@ -532,9 +703,11 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
         }
     }
 
-    // Blocks worth a thread each, about four a thread so that busy cores even out.
-    const int minimum = graphics::RowsPerBlock(tw, 65536);
-    const int rows = std::max(minimum, th / (4 * graphics::PictureThreads()));
+    // Blocks worth a thread each, about four a thread so that busy cores even out. Halving rows
+    // share no source row, read four source pixels a target pixel and wait mostly for memory:
+    // sixteen blocks a thread keep every thread streaming to the end.
+    const int minimum = graphics::RowsPerBlock(plan.fused ? 4 * tw : tw, 65536);
+    const int rows = std::max(minimum, th / ((plan.fused ? 16 : 4) * graphics::PictureThreads()));
     const std::vector<int> starts = BlockStarts(plan, rows);
     graphics::ParallelRows(int(starts.size()) - 1, 1, [&](int first, int last) {
         for (int b = first; b < last; ++b)
@@ -545,6 +718,11 @@ void Resample(graphics::Bitmap &target, const graphics::Bitmap &source, Kernel w
 } // namespace
 
 void ResampleBitmap(graphics::Bitmap &target, const graphics::Bitmap &source)
+{
+    Resample(target, source, Kernel::Avx512Vbmi);
+}
+
+void ResampleBitmapAvx512(graphics::Bitmap &target, const graphics::Bitmap &source)
 {
     Resample(target, source, Kernel::Avx512);
 }

@@ -19,6 +19,8 @@ void ResampleBitmapPortable(graphics::Bitmap &target, const graphics::Bitmap &so
 // The same with the AVX2 kernels where the processor has them (never the AVX-512 ones), so that
 // tests check them on machines that have both.
 void ResampleBitmapAvx2(graphics::Bitmap &target, const graphics::Bitmap &source);
+// The same with the AVX-512 kernels that need no VBMI, where the processor has AVX-512.
+void ResampleBitmapAvx512(graphics::Bitmap &target, const graphics::Bitmap &source);
 
 // The target of the next zoom: Last itself with the new size and format when nothing else holds
 // it, so that its memory serves again where it fits (Bitmap::Reshape); else a new bitmap. The

@@ -26,7 +26,10 @@ namespace {
 thread_local bool tInPool = false;
 
 // Worker threads kept for the picture routines, so a call does not pay for starting threads.
-// One job runs at a time; the caller works on it too.
+// One job runs at a time; the caller works on it too. A worker that finishes waits a little while
+// on its own before it sleeps: picture routines come in series (a zoom, then a copy, then the
+// next picture), and a worker still awake takes the next job without a wake-up through the
+// system.
 class Pool {
 public:
     static Pool &Instance()
@@ -52,6 +55,7 @@ public:
     void Run(int helpers, const std::function<void()> &helperTask, const std::function<void()> &callerTask)
     {
         std::lock_guard<std::mutex> job(jobMutex_);
+        bool sleepers = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             while (int(threads_.size()) < helpers) {
@@ -61,43 +65,91 @@ public:
                     break; // fewer threads: the others share the work
                 }
             }
-            task_ = &helperTask;
-            wanted_ = std::min(helpers, int(threads_.size()));
+            task_.store(&helperTask, std::memory_order_relaxed);
+            wanted_.store(std::min(helpers, int(threads_.size())), std::memory_order_release);
+            sleepers = sleeping_ > 0;
         }
-        wake_.notify_all();
+        if (sleepers)
+            wake_.notify_all();
         std::exception_ptr error;
         try {
             callerTask();
         } catch (...) {
             error = std::current_exception();
         }
-        {
+        wanted_.store(0, std::memory_order_release);
+        // The helpers end about when the caller does: wait for them awake first.
+        for (int i = 0; i < kSpins && running_.load(std::memory_order_acquire) != 0; ++i)
+            Pause();
+        if (running_.load(std::memory_order_acquire) != 0) {
             std::unique_lock<std::mutex> lock(mutex_);
-            wanted_ = 0;
-            done_.wait(lock, [this] { return running_ == 0; });
-            task_ = nullptr;
+            done_.wait(lock, [this] { return running_.load(std::memory_order_acquire) == 0; });
         }
         if (error)
             std::rethrow_exception(error);
     }
 
 private:
+    // About 50 microseconds of waiting awake.
+    static constexpr int kSpins = 2000;
+
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    // The task of a slot of the current job, or nullptr when there is none. A thread counts as
+    // running before it takes a slot, so that the caller never sees none running while one may
+    // still start its task.
+    const std::function<void()> *TakeSlot()
+    {
+        running_.fetch_add(1, std::memory_order_acq_rel);
+        int wanted = wanted_.load(std::memory_order_acquire);
+        while (wanted > 0 &&
+               !wanted_.compare_exchange_weak(wanted, wanted - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        }
+        if (wanted > 0)
+            return task_.load(std::memory_order_relaxed);
+        Leave();
+        return nullptr;
+    }
+
+    void Leave()
+    {
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
+        }
+    }
+
+    bool Ready() const
+    {
+        return stop_.load(std::memory_order_acquire) || wanted_.load(std::memory_order_acquire) > 0;
+    }
+
     void Work()
     {
         tInPool = true;
-        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stop_ || wanted_ > 0; });
-            if (stop_)
+            if (const std::function<void()> *task = TakeSlot()) {
+                (*task)(); // never throws: the task catches its body's exceptions
+                Leave();
+                continue;
+            }
+            for (int i = 0; i < kSpins && !Ready(); ++i)
+                Pause();
+            if (!Ready()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++sleeping_;
+                wake_.wait(lock, [this] { return Ready(); });
+                --sleeping_;
+            }
+            if (stop_.load(std::memory_order_acquire))
                 return;
-            --wanted_;
-            ++running_;
-            const std::function<void()> *task = task_;
-            lock.unlock();
-            (*task)(); // never throws: the task catches its body's exceptions
-            lock.lock();
-            if (--running_ == 0)
-                done_.notify_all();
         }
     }
 
@@ -106,10 +158,11 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<std::thread> threads_;
-    const std::function<void()> *task_ = nullptr;
-    int wanted_ = 0;
-    int running_ = 0;
-    bool stop_ = false;
+    std::atomic<const std::function<void()> *> task_{nullptr};
+    std::atomic<int> wanted_{0};
+    std::atomic<int> running_{0};
+    std::atomic<bool> stop_{false};
+    int sleeping_ = 0; // under mutex_
 };
 
 } // namespace

@@ -528,6 +528,7 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     // Student 2 has a photo whose name differs only by case.
     const QString old = photos + QLatin1Char('/') + Id(2) + QStringLiteral(".jpg");
     WriteFileBytes(old, "old photo");
+    Form1->TrackBar1->SetPosition(130);
     Form7->CheckBox3->SetChecked(true);
     ui.answers.push_back(mrNo);
     Click(Form7->Button3);
@@ -536,6 +537,10 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     ASSERT_EQ(ui.Texts("box").size(), 1);
     EXPECT_TRUE(ui.Texts("box").first().endsWith(QStringLiteral("文件已经存在!!!\r是否覆盖?")));
     EXPECT_EQ(FileBytes(old), QByteArray("old photo"));
+    // The loop stopped before its next picture: the crop made the zoomed view the work picture.
+    const graphics::Bitmap view = graphics::Bitmap::FromQImage(Form1->Image1->Picture());
+    EXPECT_EQ(view.Width(), 520);
+    EXPECT_EQ(*WorkBitmap, view);
     EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".jpg"}));
     EXPECT_EQ(Form1->StringGrid1->Cell(5, 2), QStringLiteral("否"));
     EXPECT_EQ(Form1->BatchMode, -1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -47,6 +48,33 @@ TEST(ParallelRows, CoversEveryRowOnceAndReportsOnTheCallingThread)
             EXPECT_EQ(last, rows > 0 ? rows : -1);
         }
     }
+}
+
+TEST(ParallelRows, CallsInSeriesAndFromTwoThreadsEachCoverEveryRowOnce)
+{
+    // Back to back the workers take the next call while still awake; after a pause they have
+    // gone to sleep and are woken. Two callers take turns.
+    auto series = [](int calls, bool *ok) {
+        for (int i = 0; i < calls; ++i) {
+            const int rows = 1 + i % 300;
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+            graphics::ParallelRows(rows, 1 + i % 5, [&](int first, int end) {
+                for (int r = first; r < end; ++r)
+                    seen[size_t(r)]++;
+            });
+            for (int r = 0; r < rows; ++r)
+                if (seen[size_t(r)].load() != 1)
+                    *ok = false;
+            if (i % 100 == 99)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    bool mine = true, theirs = true;
+    std::thread other(series, 500, &theirs);
+    series(500, &mine);
+    other.join();
+    EXPECT_TRUE(mine);
+    EXPECT_TRUE(theirs);
 }
 
 TEST(ParallelRows, PassesOnAnExceptionFromAWorker)
