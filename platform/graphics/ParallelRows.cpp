@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    // About 50 microseconds of waiting awake.
+    // Some tens of microseconds of waiting awake.
     static constexpr int kSpins = 2000;
 
     static void Pause()

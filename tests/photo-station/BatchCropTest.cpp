@@ -528,7 +528,6 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     // Student 2 has a photo whose name differs only by case.
     const QString old = photos + QLatin1Char('/') + Id(2) + QStringLiteral(".jpg");
     WriteFileBytes(old, "old photo");
-    Form1->TrackBar1->SetPosition(130);
     Form7->CheckBox3->SetChecked(true);
     ui.answers.push_back(mrNo);
     Click(Form7->Button3);
@@ -537,10 +536,6 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     ASSERT_EQ(ui.Texts("box").size(), 1);
     EXPECT_TRUE(ui.Texts("box").first().endsWith(QStringLiteral("文件已经存在!!!\r是否覆盖?")));
     EXPECT_EQ(FileBytes(old), QByteArray("old photo"));
-    // The loop stopped before its next picture: the crop made the zoomed view the work picture.
-    const graphics::Bitmap view = graphics::Bitmap::FromQImage(Form1->Image1->Picture());
-    EXPECT_EQ(view.Width(), 520);
-    EXPECT_EQ(*WorkBitmap, view);
     EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".jpg"}));
     EXPECT_EQ(Form1->StringGrid1->Cell(5, 2), QStringLiteral("否"));
     EXPECT_EQ(Form1->BatchMode, -1);
@@ -555,6 +550,26 @@ TEST_F(BatchCropTest, DeclinedOverwriteOrAnUntickedBoxStopsTheLoop)
     EXPECT_EQ(Photos(), QStringList({Id(1) + ".JPG", Id(2) + ".JPG"}));
     EXPECT_EQ(Form7->StringGrid1->CurrentRow(), 3);
     EXPECT_EQ(Form1->BatchMode, -1);
+}
+
+TEST_F(BatchCropTest, ALoopThatStopsAtASaveLeavesTheZoomedViewAsTheWorkPicture)
+{
+    // The batch's crop takes the view as the work picture only when the loop does not go on to
+    // its next picture; here the overwrite is declined for student 2 at 130 %.
+    Roster(3);
+    List({Solid(400, 500, 0, 0, 200), Solid(400, 500, 0, 180, 0), Solid(400, 500, 200, 0, 0)});
+    WriteFileBytes(photos + QLatin1Char('/') + Id(2) + QStringLiteral(".JPG"), "old photo");
+    Form1->TrackBar1->SetPosition(130);
+    Form7->CheckBox3->SetChecked(true);
+    ui.answers.push_back(mrNo);
+    Click(Form7->Button3);
+    Click(Form1->RzBitBtn4);
+    Settle();
+    ASSERT_EQ(ui.Texts("box").size(), 1);
+    EXPECT_EQ(Form7->StringGrid1->CurrentRow(), 2);
+    const graphics::Bitmap view = graphics::Bitmap::FromQImage(Form1->Image1->Picture());
+    EXPECT_EQ(QSize(view.Width(), view.Height()), QSize(520, 650));
+    EXPECT_EQ(*WorkBitmap, view);
 }
 
 TEST_F(BatchCropTest, PictureChangedOnDiskWhileTheBatchWaitsIsLoadedAsItIsNow)
