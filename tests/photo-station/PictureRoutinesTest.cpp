@@ -173,8 +173,25 @@ TEST(ResampleBitmap, EdgeShapesEqualTheFormulaInBothFormats)
 TEST(ResampleBitmap, HalvingZoomsEqualTheFormulaWithEveryKernel)
 {
     // At 50 % even widths put every target pixel but the last two source pixels after the one
-    // before; odd widths do so for part of the row only, neighbouring zooms not at all. The
-    // narrower kernels are checked on their own where wider ones would be taken.
+    // before; odd widths do so for part of the row only, neighbouring zooms not at all. The AVX2
+    // kernels are checked on their own where wider ones would be taken.
+    for (const int sw : {1280, 1281, 1279, 642, 13, 12, 11, 10, 7, 6, 4, 2})
+        for (const int zoom : {50, 49, 51}) {
+            const Bitmap source = Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom));
+            const int tw = std::max(sw * zoom / 100, 1);
+            ExpectBothKernelsEqualTheFormula(source, tw, 4);
+            Bitmap avx2(tw, 4);
+            ResampleBitmapAvx2(avx2, source);
+            ASSERT_EQ(avx2, Reference(source, tw, 4)) << "AVX2 " << sw << " at " << zoom << " %";
+        }
+}
+
+TEST(ResampleBitmap, HalvingKernelsEqualTheFormulaOnWholeFramesAndNarrowRows)
+{
+    // The halving kernel where the processor has it, the AVX-512 ones without it, AVX2 and
+    // portable: whole frames in many blocks with even and odd divisors (rows sy and sy + 1 of
+    // every target row, halves that round up where a weight is exactly half, the row's last
+    // bytes), and rows too narrow for a step's full loads.
     auto expectEveryKernel = [](const Bitmap &source, int tw, int th) {
         ExpectBothKernelsEqualTheFormula(source, tw, th);
         const Bitmap want = Reference(source, tw, th);
@@ -184,14 +201,12 @@ TEST(ResampleBitmap, HalvingZoomsEqualTheFormulaWithEveryKernel)
         ASSERT_EQ(avx2, want) << "AVX2 " << source.Width() << " -> " << tw;
         ASSERT_EQ(avx512, want) << "AVX-512 " << source.Width() << " -> " << tw;
     };
-    for (const int sw : {1280, 1281, 1279, 1282, 642, 41, 40, 32, 13, 12, 11, 10, 7, 6, 4, 2})
-        for (const int zoom : {50, 49, 51})
-            expectEveryKernel(Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom)), std::max(sw * zoom / 100, 1), 4);
-    // Whole frames in many blocks, with even and odd divisors: rows sy and sy + 1 of every
-    // target row, halves that round up where a weight is exactly half, the row's last bytes.
     for (const QSize size : {QSize(1280, 720), QSize(1282, 722), QSize(1279, 721), QSize(98, 1000)})
         expectEveryKernel(Random(size.width(), size.height(), PixelFormat::Bit24, uint32_t(size.width())),
                           size.width() / 2, size.height() / 2);
+    for (const int sw : {1282, 1281, 1279, 642, 41, 40, 32})
+        for (const int zoom : {50, 49, 51})
+            expectEveryKernel(Random(sw, 9, PixelFormat::Bit24, uint32_t(sw + zoom)), std::max(sw * zoom / 100, 1), 4);
 }
 
 TEST(ResampleBitmap, Avx2KernelsEqualTheFormulaWhereWiderOnesExist)
