@@ -2,8 +2,13 @@
 // for what only a new process shows (start-up, the first use of anything after it).
 #pragma once
 
+#include "BenchSupport.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,8 +24,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +193,44 @@ inline void FreshImportCase(benchmark::State &state, const QStringList &argument
     state.counters["load"] = Median(load);
     for (const auto &u : usage)
         state.counters[u.first] = Median(u.second);
+}
+
+// The folder main() wrote the benchmark workbooks to; empty when they could not be written.
+inline QString &WorkbookFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The case of a fresh-process benchmark that imports the 3,000-student .xls roster, once and
+// then three times more.
+inline void FreshRosterImportCase(benchmark::State &state)
+{
+    const QString path =
+        WorkbookFolder().isEmpty() ? QString() : QDir(WorkbookFolder()).filePath(QStringLiteral("bench_roster.xls"));
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
+        return;
+    }
+    FreshImportCase(state, {path, QStringLiteral("3")});
+}
+
+// main() of a fresh-process benchmark program: `child` when the program runs as the child, else
+// the benchmarks, with the workbooks written into a temporary folder first (`prepare` is given
+// that folder before they are written).
+inline int FreshImportMain(int argc, char **argv, int (*child)(int, char **),
+                           const std::function<void(const QString &)> &prepare = {})
+{
+    if (argc > 1 && std::strcmp(argv[1], ChildFlag()) == 0)
+        return child(argc, argv);
+    std::unique_ptr<QTemporaryDir> dir;
+    return RunWithApplication(argc, argv, [&] {
+        dir = std::make_unique<QTemporaryDir>();
+        if (prepare)
+            prepare(dir->path());
+        if (dir->isValid() && WriteBenchWorkbooks(dir->path()))
+            WorkbookFolder() = dir->path();
+    });
 }
 
 } // namespace bench

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
@@ -23,12 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
-
 namespace {
-
-QTemporaryDir *g_dir = nullptr;
 
 // The child: starts as the program does, then imports the workbook 1 + later times.
 int RunChild(int argc, char **argv)
@@ -77,12 +71,7 @@ int RunChild(int argc, char **argv)
 
 void BM_FirstImport(benchmark::State &state)
 {
-    const QString path = g_dir ? g_dir->filePath(QStringLiteral("bench_roster.xls")) : QString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
-        return;
-    }
-    bench::FreshImportCase(state, {path, QStringLiteral("3")});
+    bench::FreshRosterImportCase(state);
 }
 BENCHMARK(BM_FirstImport)->Name("BM_FirstImport/xls")->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(9);
@@ -91,12 +80,5 @@ BENCHMARK(BM_FirstImport)->Name("BM_FirstImport/xls")->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], bench::ChildFlag()) == 0)
-        return RunChild(argc, argv);
-    std::unique_ptr<QTemporaryDir> dir;
-    return bench::RunWithApplication(argc, argv, [&] {
-        dir = std::make_unique<QTemporaryDir>();
-        if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
-            g_dir = dir.get();
-    });
+    return bench::FreshImportMain(argc, argv, RunChild);
 }

@@ -16,20 +16,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "BenchSupport.h"
 #include "FreshProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
-
 namespace {
-
-QTemporaryDir *g_dir = nullptr;
 
 // The child: starts as the program does, then imports the workbook 1 + later times.
 int RunChild(int argc, char **argv)
@@ -71,12 +64,7 @@ int RunChild(int argc, char **argv)
 
 void BM_SheetFirstImport(benchmark::State &state)
 {
-    const QString path = g_dir ? g_dir->filePath(QStringLiteral("bench_roster.xls")) : QString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        state.SkipWithError("benchmark workbooks could not be written (python3-xlwt, python3-openpyxl)");
-        return;
-    }
-    bench::FreshImportCase(state, {path, QStringLiteral("3")});
+    bench::FreshRosterImportCase(state);
 }
 BENCHMARK(BM_SheetFirstImport)->Name("BM_SheetFirstImport/xls")->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(9);
@@ -85,14 +73,8 @@ BENCHMARK(BM_SheetFirstImport)->Name("BM_SheetFirstImport/xls")->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], bench::ChildFlag()) == 0)
-        return RunChild(argc, argv);
-    std::unique_ptr<QTemporaryDir> dir;
-    return bench::RunWithApplication(argc, argv, [&] {
-        dir = std::make_unique<QTemporaryDir>();
-        // The settings stay in the temporary folder, for the children too.
-        qputenv("KS_REGISTRY_DIR", dir->filePath(QStringLiteral("registry")).toUtf8());
-        if (dir->isValid() && bench::WriteBenchWorkbooks(dir->path()))
-            g_dir = dir.get();
+    // The settings stay in the temporary folder, for the children too.
+    return bench::FreshImportMain(argc, argv, RunChild, [](const QString &folder) {
+        qputenv("KS_REGISTRY_DIR", QDir(folder).filePath(QStringLiteral("registry")).toUtf8());
     });
 }
